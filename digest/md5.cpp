@@ -1,0 +1,117 @@
+#include "digest/md5.h"
+
+#include "digest/md5_block.h"
+#include "platform/runtime/sysutils.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace digest {
+namespace {
+
+void StoreLE32(uint8_t *P, uint32_t V) {
+  P[0] = static_cast<uint8_t>(V);
+  P[1] = static_cast<uint8_t>(V >> 8);
+  P[2] = static_cast<uint8_t>(V >> 16);
+  P[3] = static_cast<uint8_t>(V >> 24);
+}
+
+// Keeps stores to memory that is dead afterwards: dead-store elimination would drop them.
+void KeepStores(void *P) {
+#if defined(__GNUC__) || defined(__clang__)
+  // The compiler must assume the asm reads the memory behind P.
+  __asm__ __volatile__("" : : "r"(P) : "memory");
+#else
+  // Elsewhere, a volatile read-back of one byte pins the stores before it.
+  static_cast<void>(*static_cast<volatile unsigned char *>(P));
+#endif
+}
+
+// MD5Update counts in 32 bits; longer texts go in pieces of this many bytes.
+constexpr std::size_t MaxPiece = std::size_t{1} << 30;
+
+} // namespace
+
+void MD5Clear(TMD5Context &Context) {
+  // Field by field: fixed 16- and 64-byte clears become a few vector stores, where one
+  // clear of the whole 92-byte record costs a slow-starting string instruction.
+  Context.BufLen = 0;
+  Context.BitCountLo = 0;
+  Context.BitCountHi = 0;
+  std::memset(Context.State, 0, sizeof Context.State);
+  std::memset(Context.Buffer, 0, sizeof Context.Buffer);
+  KeepStores(&Context);
+}
+
+void MD5Init(TMD5Context &Context) {
+  MD5Clear(Context);
+  Context.State[0] = 0x67452301;
+  Context.State[1] = 0xEFCDAB89;
+  Context.State[2] = 0x98BADCFE;
+  Context.State[3] = 0x10325476;
+}
+
+void MD5Update(TMD5Context &Context, const void *Data, uint32_t Len) {
+  const uint32_t Bits = Len << 3;
+  Context.BitCountHi += Len >> 29;
+  Context.BitCountLo += Bits;
+  if (Context.BitCountLo < Bits)
+    ++Context.BitCountHi;
+
+  const auto *Bytes = static_cast<const uint8_t *>(Data);
+  while (Len != 0) {
+    const uint32_t Avail = 64 - Context.BufLen;
+    if (Avail > Len) {
+      std::memcpy(Context.Buffer + Context.BufLen, Bytes, Len);
+      Context.BufLen += Len;
+      return;
+    }
+    std::memcpy(Context.Buffer + Context.BufLen, Bytes, Avail);
+    Bytes += Avail;
+    Len -= Avail;
+    MD5Transform(Context);
+  }
+}
+
+void MD5Final(TMD5Context &Context, uint8_t (&Digest)[16]) {
+  // Everything after the marker is already zero, so no padding is written here.
+  Context.Buffer[Context.BufLen] = 0x80;
+  if (Context.BufLen >= 56)
+    MD5Transform(Context);
+  StoreLE32(Context.Buffer + 56, Context.BitCountLo);
+  StoreLE32(Context.Buffer + 60, Context.BitCountHi);
+  MD5Transform(Context);
+  for (int I = 0; I < 4; ++I)
+    StoreLE32(Digest + 4 * I, Context.State[I]);
+  MD5Clear(Context);
+}
+
+std::string MD5HexDigest(std::string Text) {
+  TMD5Context Context;
+  MD5Init(Context);
+  const char *Data = Text.data();
+  std::size_t Left = Text.size();
+  do {
+    const auto Piece = static_cast<uint32_t>(std::min(Left, MaxPiece));
+    MD5Update(Context, Data, Piece);
+    Data += Piece;
+    Left -= Piece;
+  } while (Left != 0);
+
+  uint8_t Digest[16];
+  MD5Final(Context, Digest);
+  // Each byte's two digits go to their place in the result: the same text as appending
+  // them in order, without a capacity check per character. They are copied one by one:
+  // a two-byte load of a piece just written byte by byte would stall.
+  std::string Result(2 * sizeof Digest, '0');
+  char *Out = Result.data();
+  for (const uint8_t Byte : Digest) {
+    const std::string Piece = platform::IntToHex(Byte, 2);
+    *Out++ = Piece[0];
+    *Out++ = Piece[1];
+  }
+  MD5Clear(Context);
+  return Result;
+}
+
+} // namespace digest

@@ -1,0 +1,48 @@
+// OpenSSL's MD5 as an independent oracle for the engine's tests.
+#pragma once
+
+#include <openssl/evp.h>
+
+#include <array>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace oracle {
+
+inline std::array<std::uint8_t, 16> MD5(std::string_view Bytes) {
+  std::array<std::uint8_t, 16> Out{};
+  unsigned int OutLen = 0;
+  if (EVP_Digest(Bytes.data(), Bytes.size(), Out.data(), &OutLen, EVP_md5(), nullptr) != 1 ||
+      OutLen != Out.size())
+    throw std::runtime_error("OpenSSL MD5 failed");
+  return Out;
+}
+
+inline std::string UpperHex(const std::array<std::uint8_t, 16> &Digest) {
+  static constexpr char HexDigits[] = "0123456789ABCDEF";
+  std::string Hex;
+  for (const std::uint8_t Byte : Digest) {
+    Hex += HexDigits[Byte >> 4];
+    Hex += HexDigits[Byte & 0xF];
+  }
+  return Hex;
+}
+
+inline std::string MD5Hex(std::string_view Bytes) {
+  return UpperHex(MD5(Bytes));
+}
+
+// Bytes that are not all alike, so a misplaced or skipped byte shows in the digest.
+inline std::string Pattern(std::size_t Length) {
+  std::string Bytes(Length, '\0');
+  std::uint32_t Seed = 0x9E3779B9;
+  for (char &Byte : Bytes) {
+    Seed = Seed * 1664525 + 1013904223;
+    Byte = static_cast<char>(Seed >> 24);
+  }
+  return Bytes;
+}
+
+} // namespace oracle
