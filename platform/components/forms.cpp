@@ -1,0 +1,166 @@
+#include "platform/components/forms.h"
+
+#include "platform/components/formreader.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFile>
+#include <QIcon>
+#include <QMessageBox>
+#include <QWindow>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+
+namespace platform {
+
+TApplication Application;
+
+namespace {
+
+QString Describe(const std::exception_ptr &Error) {
+  try {
+    std::rethrow_exception(Error);
+  } catch (const std::bad_alloc &) {
+    return QStringLiteral("Out of memory.");
+  } catch (const std::exception &E) {
+    return QString::fromLocal8Bit(E.what());
+  } catch (...) {
+    return QStringLiteral("An unknown exception was raised.");
+  }
+}
+
+// A message box needs a screen someone can see and a hand to dismiss it.
+bool CanShowMessageBox() {
+  const QString Platform = QGuiApplication::platformName();
+  return qApp != nullptr && Platform != u"offscreen" && Platform != u"minimal";
+}
+
+void ShowError(const QString &Message) {
+  if (CanShowMessageBox())
+    QMessageBox::critical(QApplication::activeWindow(), QCoreApplication::applicationName(),
+                          Message);
+  else
+    std::fprintf(stderr, "%s\n", qPrintable(Message));
+}
+
+// An exception that nothing caught, such as a form definition refused at start-up:
+// report it and end the program with a failure code.
+[[noreturn]] void ReportUncaught() {
+  const std::exception_ptr Error = std::current_exception();
+  const QString Message = Error ? Describe(Error) : QStringLiteral("The program was aborted.");
+  std::fprintf(stderr, "%s\n", qPrintable(Message));
+  if (CanShowMessageBox())
+    ShowError(Message);
+  std::_Exit(EXIT_FAILURE);
+}
+
+} // namespace
+
+TForm::TForm() : QWidget(nullptr) {}
+
+void TForm::SetOuterSize(QSize Size) {
+  OuterSize = Size;
+  FittedMargins = QMargins();
+  resize(Size);
+}
+
+// The frame's size is known only once the window system has framed the window; until
+// then the client area is the whole outer size, which is right where there is no frame.
+void TForm::FitOuterSize() {
+  if (!OuterSize.isValid() || windowHandle() == nullptr)
+    return;
+  const QMargins Frame = windowHandle()->frameMargins();
+  if (Frame == FittedMargins)
+    return;
+  FittedMargins = Frame;
+  resize(OuterSize.shrunkBy(Frame));
+}
+
+void TForm::showEvent(QShowEvent *Event) {
+  QWidget::showEvent(Event);
+  FitOuterSize();
+}
+
+void TForm::moveEvent(QMoveEvent *Event) {
+  QWidget::moveEvent(Event);
+  FitOuterSize();
+}
+
+void TForm::closeEvent(QCloseEvent *Event) {
+  QWidget::closeEvent(Event);
+  if (Event->isAccepted() && Application.MainForm() == this)
+    Application.Terminate();
+}
+
+TApplication::~TApplication() {
+  // The window system is gone by now when Run has finished; only forms that were never
+  // run are left, and they go with the process.
+  for (TOwnedForm &Owned : Forms)
+    static_cast<void>(Owned.Form.release());
+}
+
+void TApplication::Initialize() {
+  std::set_terminate(ReportUncaught);
+  if (qApp == nullptr) {
+    // The program's name stands as the only argument: the program takes none.
+    static int ArgCount = 1;
+    static char *Args[] = {program_invocation_name, nullptr};
+    OwnedApp = std::make_unique<QApplication>(ArgCount, Args);
+  }
+  // Run ends when the main form closes, whatever other windows are open.
+  QApplication::setQuitOnLastWindowClosed(false);
+  if (QFile::exists(QStringLiteral(":/icons/MAINICON")))
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/MAINICON")));
+}
+
+void TApplication::LoadForm(TForm &Form) {
+  ReadForm(Form);
+}
+
+void TApplication::Adopt(std::unique_ptr<TForm> Form, std::function<void()> ClearReference) {
+  if (Main == nullptr)
+    Main = Form.get();
+  Forms.push_back({std::move(Form), std::move(ClearReference)});
+}
+
+void TApplication::Run() {
+  if (Main != nullptr) {
+    Main->show();
+    QApplication::exec();
+  }
+  DestroyComponents();
+  OwnedApp.reset();
+}
+
+void TApplication::Terminate() {
+  QCoreApplication::exit(0);
+}
+
+void TApplication::HandleException(TObject *Sender, std::exception_ptr Error) {
+  if (OnException) {
+    try {
+      std::rethrow_exception(Error);
+    } catch (const std::exception &E) {
+      OnException(Sender, E);
+    } catch (...) {
+      OnException(Sender, std::runtime_error("An unknown exception was raised."));
+    }
+    return;
+  }
+  ShowError(Describe(Error));
+}
+
+void TApplication::DestroyComponents() {
+  Main = nullptr;
+  while (!Forms.empty()) {
+    TOwnedForm Owned = std::move(Forms.back());
+    Forms.pop_back();
+    Owned.ClearReference();
+    Owned.Form.reset();
+  }
+}
+
+} // namespace platform

@@ -1,0 +1,9 @@
+#include "window/Unit1.h"
+
+#include "digest/md5.h"
+
+TForm1 *Form1 = nullptr;
+
+void TForm1::Button1Click(TObject * /*Sender*/) {
+  Edit2->SetText(digest::MD5HexDigest(Edit1->Text()));
+}
