@@ -110,6 +110,11 @@ void TApplication::Initialize() {
     static char *Args[] = {program_invocation_name, nullptr};
     OwnedApp = std::make_unique<QApplication>(ArgCount, Args);
   }
+  // Forms are designed in the classic 11-pixel sans serif; where it is missing, a
+  // face with the same metrics keeps the text within the designed fields.
+  QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
+                             {QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
+                              QStringLiteral("Arial")});
   // Run ends when the main form closes, whatever other windows are open.
   QApplication::setQuitOnLastWindowClosed(false);
   if (QFile::exists(QStringLiteral(":/icons/MAINICON")))

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Drives the real program under Xvfb as a person would: click into the input, type,
+# click "get md5", select the output and copy it, read the clipboard, close the window.
+# Usage (inside an X session): md5text_e2e.sh PATH-TO-md5text PATH-TO-x11_close
+set -euo pipefail
+program=$1
+closer=$2
+text='  The quick brown fox, 42 times! '
+
+fail() { echo "e2e: $*" >&2; kill "$pid" 2>/dev/null || true; exit 1; }
+
+# Qt wants a private runtime directory; a bare session has none.
+export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
+
+"$program" &
+pid=$!
+win=$(timeout 20 xdotool search --sync --onlyvisible --name '^Form1$' | head -n 1) ||
+  fail "no window named Form1 appeared"
+# Without a window manager nothing gives the window focus, and keys typed before it
+# has focus are lost.
+xdotool windowfocus --sync "$win"
+
+read -r width height < <(xdotool getwindowgeometry "$win" | awk '/Geometry/ { sub("x", " ", $2); print $2 }')
+[ "$width $height" = "288 121" ] || fail "window is ${width}x${height}, not 288x121"
+
+xdotool mousemove --window "$win" 100 18 click 1 # Edit1 at 8,8 265x21
+xdotool type --delay 5 "$text"
+xdotool mousemove --window "$win" 45 68 click 1 # Button1 at 8,56 75x25
+xdotool mousemove --window "$win" 100 42 click 1 # Edit2 at 7,32 265x21
+xdotool key ctrl+a ctrl+c
+
+expected=$(printf %s "$text" | md5sum | cut -c 1-32 | tr a-f A-F)
+got=
+for _ in $(seq 50); do
+  got=$(timeout 2 xclip -o -selection clipboard 2>/dev/null || true)
+  [ "$got" = "$expected" ] && break
+  sleep 0.1
+done
+[ "$got" = "$expected" ] || fail "clipboard holds '$got', expected '$expected'"
+
+"$closer" "$win"
+status=0
+timeout 10 tail --pid="$pid" -f /dev/null || fail "still running after its window was closed"
+wait "$pid" || status=$?
+[ "$status" -eq 0 ] || fail "exit code $status"
+echo "e2e: digest $got copied from the window; exit code 0"

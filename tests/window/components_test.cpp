@@ -1,0 +1,147 @@
+// The component layer on small forms of the tests' own: handler exceptions, and
+// definitions that must be refused rather than half-loaded.
+#include "platform/components/formreader.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+using namespace platform;
+
+class TTestForm : public TForm {
+  Q_OBJECT
+  Q_PROPERTY(platform::TButton *Button1 MEMBER Button1)
+  Q_PROPERTY(platform::TEdit *Edit1 MEMBER Edit1)
+
+public:
+  TButton *Button1 = nullptr;
+  TEdit *Edit1 = nullptr;
+  int Clicks = 0;
+
+public slots:
+  // Raises on the first click only, as an allocation failure might.
+  void Button1Click(platform::TObject *) {
+    if (++Clicks == 1)
+      throw std::runtime_error("first click fails");
+    Edit1->SetText("clicked " + std::to_string(Clicks));
+  }
+};
+
+// A form class with no definition among the program's resources.
+class TUndefinedForm : public TForm {
+  Q_OBJECT
+};
+
+namespace {
+
+std::string Definition(const std::string &Controls, const std::string &Extra = "") {
+  return R"(<ui version="4.0"><widget class="TTestForm" name="TestForm">)" + Controls +
+         "</widget>" + Extra + "</ui>";
+}
+
+const std::string Button = R"(<widget class="TButton" name="Button1">
+  <property name="OnClick" stdset="0"><string>Button1Click</string></property></widget>)";
+const std::string Edit = R"(<widget class="TEdit" name="Edit1"/>)";
+
+void Read(TForm &Form, const std::string &Xml) {
+  QByteArray Bytes(Xml.data(), qsizetype(Xml.size()));
+  QBuffer Buffer(&Bytes);
+  Buffer.open(QIODevice::ReadOnly);
+  ReadForm(Form, Buffer, "TTESTFORM");
+}
+
+TEST(Components, HandlerExceptionGoesToOnExceptionAndTheNextClickWorks) {
+  TTestForm Form;
+  Read(Form, Definition(Button + Edit));
+  std::vector<std::pair<TObject *, std::string>> Reported;
+  Application.OnException = [&](TObject *Sender, const std::exception &E) {
+    Reported.emplace_back(Sender, E.what());
+  };
+
+  QTest::mouseClick(Form.Button1, Qt::LeftButton);
+  ASSERT_EQ(Reported.size(), 1u);
+  EXPECT_EQ(Reported[0].first, Form.Button1);
+  EXPECT_EQ(Reported[0].second, "first click fails");
+
+  QTest::mouseClick(Form.Button1, Qt::LeftButton);
+  EXPECT_EQ(Reported.size(), 1u);
+  EXPECT_EQ(Form.Edit1->Text(), "clicked 2");
+  Application.OnException = nullptr;
+}
+
+TEST(Components, TextIsTheLocaleBytesBothWays) {
+  TEdit Edit;
+  Edit.SetText("\xC3\xA9t\xC3\xA9"); // "été" in UTF-8, the locale's encoding here
+  EXPECT_EQ(Edit.text(), QString::fromUtf8("\xC3\xA9t\xC3\xA9"));
+  EXPECT_EQ(Edit.Text(), "\xC3\xA9t\xC3\xA9");
+}
+
+TEST(Components, DefinitionsThatDoNotFitAreRefusedWithAClearMessage) {
+  const struct {
+    std::string Xml;
+    const char *Message;
+  } Cases[] = {
+      {Definition(Button), "TTestForm has a field Edit1, but the definition has no such control"},
+      {Definition(Button + Edit + R"(<widget class="TEdit" name="Edit3"/>)"),
+       "the definition names Edit3, but TTestForm has no field of that name"},
+      {Definition(R"(<widget class="TButton" name="Button1">
+          <property name="OnClick" stdset="0"><string>Button1Clik</string></property>
+          </widget>)" +
+                  Edit),
+       "Button1.OnClick: TTestForm has no handler Button1Clik(TObject *Sender)"},
+      {Definition(Button + R"(<widget class="TMemo" name="Edit1"/>)"),
+       "Edit1 is of the unknown control class TMemo"},
+      {Definition(Button + R"(<widget class="TButton" name="Edit1"/>)"),
+       "Edit1 is a platform::TButton, but TTestForm declares it as a platform::TEdit"},
+      {Definition(Button + R"(<widget class="TEdit" name="Edit1">
+          <property name="OnClick" stdset="0"><string>Button1Click</string></property>
+          </widget>)"),
+       "Edit1 has no OnClick event"},
+      {Definition(Button + R"(<widget class="TEdit" name="Edit1">
+          <property name="readOnli"><bool>true</bool></property></widget>)"),
+       "Edit1.readOnli: no such property"},
+      {Definition(Button + Edit, "<tabstops><tabstop>Edit9</tabstop></tabstops>"),
+       "the tab order names Edit9, which is no control"},
+      {R"(<ui version="4.0"><widget class="TForm1" name="Form1"/></ui>)",
+       "the definition is of a TForm1, not a TTestForm"},
+      {Definition(Button + Edit + "<widget", ""), "TTESTFORM, line 2: "}, // not well-formed
+  };
+  for (const auto &Case : Cases) {
+    TTestForm Form;
+    try {
+      Read(Form, Case.Xml);
+      ADD_FAILURE() << "accepted: " << Case.Xml;
+    } catch (const EFormError &E) {
+      EXPECT_NE(std::string(E.what()).find(Case.Message), std::string::npos)
+          << "message: " << E.what() << "\nwanted: " << Case.Message;
+    }
+  }
+}
+
+TEST(Components, CreateFormWithoutADefinitionThrowsAndCreatesNothing) {
+  TUndefinedForm *Form = nullptr;
+  EXPECT_THROW(Application.CreateForm(Form), EFormError);
+  EXPECT_EQ(Form, nullptr);
+  EXPECT_EQ(Application.MainForm(), nullptr);
+}
+
+// At start-up nothing catches it: the program says why and ends with a failure code.
+TEST(ComponentsDeathTest, RefusedDefinitionAtStartUpEndsTheProgramWithItsReason) {
+  // noexcept stands in for a main() that catches nothing: gtest would catch it here.
+  const auto StartUp = []() noexcept {
+    TUndefinedForm *Form = nullptr;
+    Application.CreateForm(Form);
+  };
+  EXPECT_EXIT(StartUp(), testing::ExitedWithCode(1),
+              "no form definition TUNDEFINEDFORM for TUndefinedForm");
+}
+
+} // namespace
+
+#include "components_test.moc"

@@ -1,0 +1,159 @@
+// The main window as a person meets it, on Qt's offscreen platform.
+#include "oracle.h"
+#include "window/Unit1.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QStyleOptionFrame>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+
+using platform::Application;
+
+namespace {
+
+constexpr const char *EmptyDigest = "D41D8CD98F00B204E9800998ECF8427E";
+
+class MainWindow : public testing::Test {
+protected:
+  void SetUp() override {
+    Application.CreateForm(Form1);
+    Form1->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form1));
+  }
+  void TearDown() override { Application.DestroyComponents(); }
+
+  static QString Output() { return Form1->Edit2->text(); }
+};
+
+TEST_F(MainWindow, LayoutIsTheDesignedOne) {
+  EXPECT_EQ(Form1->objectName(), "Form1");
+  EXPECT_EQ(Form1->windowTitle(), "Form1");
+  EXPECT_EQ(Form1->pos(), QPoint(192, 114));
+  // The designed size is the outer one; the client area is what the frame leaves.
+  EXPECT_EQ(Form1->frameGeometry().size(), QSize(288, 121));
+  EXPECT_EQ(Form1->size(), QSize(288, 121).shrunkBy(Form1->windowHandle()->frameMargins()));
+  EXPECT_EQ(Form1->backgroundRole(), QPalette::Button);
+
+  const struct {
+    QWidget *Control;
+    QRect Geometry;
+  } Controls[] = {
+      {Form1->Button1, {8, 56, 75, 25}},
+      {Form1->Edit1, {8, 8, 265, 21}},
+      {Form1->Edit2, {7, 32, 265, 21}},
+  };
+  QWidgetList Children;
+  for (QObject *Child : Form1->children())
+    if (Child->isWidgetType())
+      Children.append(static_cast<QWidget *>(Child));
+  ASSERT_EQ(Children.size(), 3);
+  for (int I = 0; I < 3; ++I) {
+    const auto &[Control, Geometry] = Controls[I];
+    EXPECT_EQ(Children[I], Control) << "child order";
+    EXPECT_EQ(Control->geometry(), Geometry) << Control->objectName().toStdString();
+    EXPECT_EQ(Control->font().pixelSize(), 11) << Control->objectName().toStdString();
+    EXPECT_EQ(Control->nextInFocusChain(), I < 2 ? Controls[I + 1].Control : Form1)
+        << "tab order after " << Control->objectName().toStdString();
+  }
+
+  EXPECT_EQ(Form1->Button1->text(), "get md5");
+  EXPECT_TRUE(Form1->Edit1->text().isEmpty());
+  EXPECT_TRUE(Form1->Edit2->text().isEmpty());
+  EXPECT_FALSE(Form1->Edit1->isReadOnly());
+  EXPECT_TRUE(Form1->Edit2->isReadOnly());
+  EXPECT_EQ(Form1->Edit1->maxLength(), INT_MAX);
+  EXPECT_TRUE(QApplication::windowIcon().availableSizes().contains(QSize(32, 32)));
+}
+
+TEST_F(MainWindow, ButtonHasTheFocusAtStart) {
+  EXPECT_EQ(QApplication::focusWidget(), Form1->Button1);
+}
+
+// Right after start the button has the focus; each key clicks it and digests the
+// empty input.
+TEST_F(MainWindow, SpaceReturnAndEnterClickTheFocusedButton) {
+  for (const Qt::Key Key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) {
+    Form1->Edit2->clear();
+    QTest::keyClick(QApplication::focusWidget(), Key);
+    EXPECT_EQ(Output(), EmptyDigest) << "key " << Key;
+  }
+}
+
+TEST_F(MainWindow, ClickShowsTheDigestAndLeavesTheInputAlone) {
+  QTest::keyClicks(Form1->Edit1, "abc");
+  Form1->Edit1->setCursorPosition(1);
+  QTest::mouseClick(Form1->Button1, Qt::LeftButton);
+  EXPECT_EQ(Output(), "900150983CD24FB0D6963F7D28E17F72");
+  EXPECT_EQ(Form1->Edit1->text(), "abc");
+  EXPECT_EQ(Form1->Edit1->cursorPosition(), 1);
+  EXPECT_FALSE(Form1->Edit1->hasSelectedText());
+  EXPECT_NE(QApplication::focusWidget(), Form1->Edit1);
+
+  QTest::mouseClick(Form1->Button1, Qt::LeftButton);
+  EXPECT_EQ(Output(), "900150983CD24FB0D6963F7D28E17F72");
+
+  // Editing the input afterwards leaves the old digest until the next click.
+  QTest::keyClicks(Form1->Edit1, "d");
+  EXPECT_EQ(Output(), "900150983CD24FB0D6963F7D28E17F72");
+  QTest::mouseClick(Form1->Button1, Qt::LeftButton);
+  EXPECT_EQ(Output(), QString::fromStdString(oracle::MD5Hex("adbc")));
+}
+
+// Every character counts, as its UTF-8 bytes: spaces at either end, letters beyond
+// ASCII, and a text far past QLineEdit's default 32,767-character cap, pasted in.
+TEST_F(MainWindow, DigestsTheWholeTextAsItsUtf8Bytes) {
+  const std::string Texts[] = {
+      "  two leading spaces",
+      "trailing space ",
+      "\xC3\xA9t\xC3\xA9 \xE2\x82\xAC \xE6\x97\xA5\xE6\x9C\xAC", // "été € 日本"
+      std::string(100000, 'x') + "end",
+  };
+  for (const std::string &Text : Texts) {
+    Form1->Edit1->clear();
+    QApplication::clipboard()->setText(QString::fromUtf8(Text.data(), qsizetype(Text.size())));
+    Form1->Edit1->paste();
+    ASSERT_EQ(Form1->Edit1->text().toUtf8().toStdString(), Text);
+    QTest::mouseClick(Form1->Button1, Qt::LeftButton);
+    EXPECT_EQ(Output().toStdString(), oracle::MD5Hex(Text)) << Text.substr(0, 40);
+  }
+}
+
+TEST_F(MainWindow, OutputCanBeCopiedNotEditedAndShowsAllDigits) {
+  Form1->Button1->click();
+  QTest::keyClicks(Form1->Edit2, "typed");
+  QTest::keyClick(Form1->Edit2, Qt::Key_Backspace);
+  EXPECT_EQ(Output(), EmptyDigest);
+
+  QTest::keyClick(Form1->Edit2, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(Form1->Edit2, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QApplication::clipboard()->text(), EmptyDigest);
+
+  // The widest digest fits the field's text area at the designed width and font.
+  QStyleOptionFrame Frame;
+  Frame.initFrom(Form1->Edit2);
+  Frame.lineWidth = Form1->Edit2->style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+  const QRect Contents =
+      Form1->Edit2->style()->subElementRect(QStyle::SE_LineEditContents, &Frame, Form1->Edit2);
+  int Widest = 0;
+  for (const QChar Digit : QStringLiteral("0123456789ABCDEF"))
+    Widest = std::max(Widest, Form1->Edit2->fontMetrics().horizontalAdvance(QString(32, Digit)));
+  EXPECT_LE(Widest, Contents.width() - 4) << "QLineEdit keeps 2 pixels each side";
+}
+
+TEST(MainWindowLifetime, ClosingTheMainFormEndsRun) {
+  Application.CreateForm(Form1);
+  ASSERT_EQ(Application.MainForm(), Form1);
+  QTimer::singleShot(0, [] { Form1->close(); });
+  Application.Run();
+  EXPECT_EQ(Form1, nullptr);
+  EXPECT_EQ(Application.MainForm(), nullptr);
+}
+
+} // namespace
