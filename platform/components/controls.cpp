@@ -3,18 +3,50 @@
 #include "platform/components/forms.h"
 
 #include <QKeyEvent>
+#include <QStringDecoder>
+#include <QStringEncoder>
 
+#include <algorithm>
 #include <limits>
+#include <vector>
 
 namespace platform {
+namespace {
+
+// The locale's 8-bit encoding. Qt takes it to be UTF-8 on every system but Windows,
+// where it is the ANSI code page; naming UTF-8 directly takes Qt's fast path.
+#ifdef Q_OS_WIN
+constexpr auto Local8Bit = QStringConverter::System;
+#else
+constexpr auto Local8Bit = QStringConverter::Utf8;
+#endif
+
+} // namespace
 
 std::string TControl::Text() const {
-  const QByteArray Bytes = GetTextBuf().toLocal8Bit();
-  return std::string(Bytes.constData(), static_cast<std::size_t>(Bytes.size()));
+  const QString Chars = GetTextBuf();
+  // Encoded a slice at a time straight into the result: converting in one go would
+  // build an array three times the text's size and copy it again, which dominates a
+  // click on a text of many megabytes.
+  constexpr qsizetype Slice = 8192;
+  QStringEncoder Encoder(Local8Bit, QStringConverter::Flag::Stateless);
+  std::vector<char> Encoded(static_cast<std::size_t>(Encoder.requiredSpace(Slice)));
+  std::string Bytes;
+  Bytes.reserve(static_cast<std::size_t>(Chars.size()));
+  for (qsizetype At = 0; At < Chars.size();) {
+    qsizetype Length = std::min(Slice, Chars.size() - At);
+    // A surrogate pair is never split between slices.
+    if (At + Length < Chars.size() && Chars[At + Length - 1].isHighSurrogate())
+      --Length;
+    char *End = Encoder.appendToBuffer(Encoded.data(), QStringView(Chars).mid(At, Length));
+    Bytes.append(Encoded.data(), static_cast<std::size_t>(End - Encoded.data()));
+    At += Length;
+  }
+  return Bytes;
 }
 
 void TControl::SetText(const std::string &Value) {
-  SetTextBuf(QString::fromLocal8Bit(Value.data(), static_cast<qsizetype>(Value.size())));
+  SetTextBuf(QStringDecoder(Local8Bit)(QByteArrayView(Value.data(), qsizetype(Value.size()))));
 }
 
 TButton::TButton(QWidget *Parent) : QPushButton(Parent) {

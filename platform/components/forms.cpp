@@ -96,10 +96,11 @@ void TForm::closeEvent(QCloseEvent *Event) {
 }
 
 TApplication::~TApplication() {
-  // The window system is gone by now when Run has finished; only forms that were never
-  // run are left, and they go with the process.
+  // Run tears everything down. What is left here was never run, and Qt cannot be shut
+  // down safely this late, after its own globals are gone: it goes with the process.
   for (TOwnedForm &Owned : Forms)
     static_cast<void>(Owned.Form.release());
+  static_cast<void>(OwnedApp.release());
 }
 
 void TApplication::Initialize() {
@@ -112,9 +113,9 @@ void TApplication::Initialize() {
   }
   // Forms are designed in the classic 11-pixel sans serif; where it is missing, a
   // face with the same metrics keeps the text within the designed fields.
-  QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
-                             {QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
-                              QStringLiteral("Arial")});
+  QFont::insertSubstitutions(
+      QStringLiteral("MS Sans Serif"),
+      {QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"), QStringLiteral("Arial")});
   // Run ends when the main form closes, whatever other windows are open.
   QApplication::setQuitOnLastWindowClosed(false);
   if (QFile::exists(QStringLiteral(":/icons/MAINICON")))
