@@ -98,31 +98,35 @@ BENCHMARK(Moved<OpenSSLHexDigest>)->Name("HexMoved/OpenSSL");
 BENCHMARK(Copied<digest::MD5HexDigest>)->Name("HexCopied/Ours");
 BENCHMARK(Copied<OpenSSLHexDigest>)->Name("HexCopied/OpenSSL");
 
-// Keeps the fastest repetition of each benchmark for the ratios printed at the end.
+// Keeps, for each benchmark, the median of its repetitions where there are several, else
+// its one figure: the time per item where it counts items (a batch per iteration), else
+// per iteration.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
   void ReportRuns(const std::vector<Run> &Runs) override {
     ConsoleReporter::ReportRuns(Runs);
     for (const Run &R : Runs) {
-      if (R.run_type != Run::RT_Iteration || R.error_occurred)
+      const bool Median = R.run_type == Run::RT_Aggregate && R.aggregate_name == "median";
+      if (R.error_occurred || (R.run_type == Run::RT_Aggregate && !Median))
         continue;
-      // Per item where a benchmark counts items (a batch per iteration), else per iteration.
       const auto Items = R.counters.find("items_per_second");
       const double Seconds = Items != R.counters.end()
                                  ? 1.0 / Items->second.value
                                  : R.real_accumulated_time / static_cast<double>(R.iterations);
-      auto [It, New] = Best.try_emplace(R.run_name.str(), Seconds);
-      if (!New)
-        It->second = std::min(It->second, Seconds);
+      const std::string Name = R.run_name.str();
+      if (Median || !Medians.count(Name))
+        (Median ? Medians : Singles)[Name] = Seconds;
     }
   }
   double Time(const std::string &Name) const {
-    const auto It = Best.find(Name);
-    return It == Best.end() ? 0 : It->second;
+    for (const auto *Figures : {&Medians, &Singles})
+      if (const auto It = Figures->find(Name); It != Figures->end())
+        return It->second;
+    return 0;
   }
 
 private:
-  std::map<std::string, double> Best;
+  std::map<std::string, double> Medians, Singles;
 };
 
 } // namespace

@@ -107,7 +107,7 @@ int main(int argc, char **argv) {
     const double T = Median(Times[P]), R = Median(Rss[P]);
     std::printf("  %-40s %7.1f ms %7.1f MiB", Programs[P], T, R);
     if (P > 0)
-      std::printf("   first/this: time %.2f, memory %.2f", BaseTime / T, BaseRss / R);
+      std::printf("   ratio first/this: time %.2f, peak RSS %.2f", BaseTime / T, BaseRss / R);
     std::printf("\n");
   }
   XCloseDisplay(Dpy);
