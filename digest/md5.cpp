@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace digest {
 namespace {
@@ -27,8 +28,8 @@ void KeepStores(void *P) {
 #endif
 }
 
-// MD5Update counts in 32 bits; longer texts go in pieces of this many bytes.
-constexpr std::size_t MaxPiece = std::size_t{1} << 30;
+// MD5Update counts in 32 bits: a text that does not fit one call goes in pieces.
+constexpr std::size_t MaxPiece = std::numeric_limits<uint32_t>::max();
 
 } // namespace
 

@@ -108,7 +108,12 @@ void TApplication::Initialize() {
   if (qApp == nullptr) {
     // The program's name stands as the only argument: the program takes none.
     static int ArgCount = 1;
+#ifdef __GLIBC__
     static char *Args[] = {program_invocation_name, nullptr};
+#else
+    static char Name[] = "application";
+    static char *Args[] = {Name, nullptr};
+#endif
     OwnedApp = std::make_unique<QApplication>(ArgCount, Args);
   }
   // Forms are designed in the classic 11-pixel sans serif; where it is missing, a

@@ -6,22 +6,8 @@
 namespace {
 
 TEST(MD5HexDigest, RfcSuiteInUpperCase) {
-  const struct {
-    std::string Text;
-    const char *Hex;
-  } Suite[] = {
-      {"", "D41D8CD98F00B204E9800998ECF8427E"},
-      {"a", "0CC175B9C0F1B6A831C399E269772661"},
-      {"abc", "900150983CD24FB0D6963F7D28E17F72"},
-      {"message digest", "F96B697D7CB7938D525A2F31AAF161D0"},
-      {"abcdefghijklmnopqrstuvwxyz", "C3FCD3D76192E4007DFB496CCA67E13B"},
-      {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789",
-       "D174AB98D277D9F5A5611C2C9F419D9F"},
-      {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
-       "57EDF4A22BE3C955AC49DA2E2107B67A"},
-  };
-  for (const auto &Case : Suite)
-    EXPECT_EQ(digest::MD5HexDigest(Case.Text), Case.Hex) << Case.Text;
+  for (const auto &Case : oracle::Rfc1321Suite)
+    EXPECT_EQ(digest::MD5HexDigest(Case.Message), Case.Hex) << Case.Message;
 }
 
 // Many texts give digests with bytes below 0x10 and letters in every place; each must
