@@ -17,14 +17,17 @@ void StoreLE32(uint8_t *P, uint32_t V) {
   P[3] = static_cast<uint8_t>(V >> 24);
 }
 
-// Keeps stores to memory that is dead afterwards: dead-store elimination would drop them.
-void KeepStores(void *P) {
+// Makes the zeroing of memory that is dead afterwards stick: dead-store elimination
+// would otherwise drop it.
+void KeepZeroed(void *P, std::size_t Size) {
 #if defined(__GNUC__) || defined(__clang__)
-  // The compiler must assume the asm reads the memory behind P.
+  // The compiler must assume the asm reads the memory behind P, so the stores stay.
+  static_cast<void>(Size);
   __asm__ __volatile__("" : : "r"(P) : "memory");
 #else
-  // Elsewhere, a volatile read-back of one byte pins the stores before it.
-  static_cast<void>(*static_cast<volatile unsigned char *>(P));
+  // Elsewhere, zero again through a volatile pointer: every one of these stores is kept.
+  for (auto *Byte = static_cast<volatile unsigned char *>(P); Size != 0; --Size)
+    *Byte++ = 0;
 #endif
 }
 
@@ -41,7 +44,7 @@ void MD5Clear(TMD5Context &Context) {
   Context.BitCountHi = 0;
   std::memset(Context.State, 0, sizeof Context.State);
   std::memset(Context.Buffer, 0, sizeof Context.Buffer);
-  KeepStores(&Context);
+  KeepZeroed(&Context, sizeof Context);
 }
 
 void MD5Init(TMD5Context &Context) {
