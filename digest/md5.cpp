@@ -70,7 +70,12 @@ void MD5Update(TMD5Context &Context, const void *Data, uint32_t Len) {
       Context.BufLen += Len;
       return;
     }
-    std::memcpy(Context.Buffer + Context.BufLen, Bytes, Avail);
+    // An empty buffer takes a whole block: a copy of fixed size is done inline, where
+    // one of Avail bytes calls the library.
+    if (Avail == sizeof Context.Buffer)
+      std::memcpy(Context.Buffer, Bytes, sizeof Context.Buffer);
+    else
+      std::memcpy(Context.Buffer + Context.BufLen, Bytes, Avail);
     Bytes += Avail;
     Len -= Avail;
     MD5Transform(Context);
