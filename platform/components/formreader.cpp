@@ -55,6 +55,7 @@ public:
       Fail(Xml.errorString());
     if (!SawForm)
       Fail(QStringLiteral("no form in the definition"));
+    Parsed = true;
     ApplyFormProperties();
     BindFields();
     BindEvents();
@@ -62,12 +63,11 @@ public:
   }
 
 private:
+  // Names the definition, and the line while it is being read.
   [[noreturn]] void Fail(const QString &Message) const {
-    throw EFormError(QStringLiteral("%1, line %2: %3")
-                         .arg(Source)
-                         .arg(Xml.lineNumber())
-                         .arg(Message)
-                         .toStdString());
+    const QString Where =
+        Parsed ? Source : QStringLiteral("%1, line %2").arg(Source).arg(Xml.lineNumber());
+    throw EFormError(QStringLiteral("%1: %2").arg(Where, Message).toStdString());
   }
 
   QStringView Attribute(const char *Name) const {
@@ -337,6 +337,7 @@ private:
   QString Source;
   std::vector<QWidget *> Controls;
   QWidget *FirstTabStop = nullptr;
+  bool Parsed = false;
 };
 
 } // namespace
