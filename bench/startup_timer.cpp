@@ -4,7 +4,7 @@
 // (as `xdotool search --sync` does, every half second) could not time this.
 //
 // Usage: startup_timer RUNS PROGRAM...   (the first program is compared with the others)
-#include <X11/Xlib.h>
+#include "x11_delete_window.h"
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -24,17 +24,6 @@ struct TSample {
   double StartMs;
   double PeakRssMiB;
 };
-
-void Close(Display *Dpy, Window Target) {
-  XEvent Event{};
-  Event.xclient.type = ClientMessage;
-  Event.xclient.window = Target;
-  Event.xclient.message_type = XInternAtom(Dpy, "WM_PROTOCOLS", False);
-  Event.xclient.format = 32;
-  Event.xclient.data.l[0] = static_cast<long>(XInternAtom(Dpy, "WM_DELETE_WINDOW", False));
-  XSendEvent(Dpy, Target, False, NoEventMask, &Event);
-  XFlush(Dpy);
-}
 
 TSample RunOnce(Display *Dpy, const char *Program) {
   XSelectInput(Dpy, DefaultRootWindow(Dpy), SubstructureNotifyMask);
@@ -57,7 +46,7 @@ TSample RunOnce(Display *Dpy, const char *Program) {
   alarm(0);
   // Let the first paint finish so both programs reach their working size.
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  Close(Dpy, Mapped);
+  SendDeleteWindow(Dpy, Mapped);
 
   int ExitStatus = 0; // not "Status": Xlib defines that as a macro
   rusage Usage{};
