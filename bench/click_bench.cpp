@@ -1,6 +1,7 @@
 // A click on "get md5" with 16 MiB of text in the input, against the raw digest of the
 // same bytes: what the window adds to the digest itself.
 #include "digest/md5.h"
+#include "ratio_reporter.h"
 #include "window/Unit1.h"
 
 #include <benchmark/benchmark.h>
@@ -44,20 +45,6 @@ void RawDigest(benchmark::State &State) {
 BENCHMARK(Click)->Unit(benchmark::kMillisecond);
 BENCHMARK(RawDigest)->Unit(benchmark::kMillisecond);
 
-class BestTimes : public benchmark::ConsoleReporter {
-public:
-  void ReportRuns(const std::vector<Run> &Runs) override {
-    ConsoleReporter::ReportRuns(Runs);
-    for (const Run &R : Runs)
-      if (R.run_type == Run::RT_Iteration && !R.error_occurred) {
-        const double Seconds = R.real_accumulated_time / double(R.iterations);
-        double &Best = (R.run_name.function_name == "Click") ? Click : Raw;
-        Best = Best == 0 ? Seconds : std::min(Best, Seconds);
-      }
-  }
-  double Click = 0, Raw = 0;
-};
-
 } // namespace
 
 int main(int argc, char **argv) {
@@ -75,12 +62,13 @@ int main(int argc, char **argv) {
     return 1;
   }
 
-  BestTimes Reporter;
+  RatioReporter Reporter;
   benchmark::RunSpecifiedBenchmarks(&Reporter);
   benchmark::Shutdown();
-  if (Reporter.Click > 0 && Reporter.Raw > 0)
+  const double Click = Reporter.Time("Click"), Raw = Reporter.Time("RawDigest");
+  if (Click > 0 && Raw > 0)
     std::printf("\nClick on 16 MiB: %.1f ms, raw digest %.1f ms, ratio %.2f (<= 2.00 wanted)\n",
-                Reporter.Click * 1e3, Reporter.Raw * 1e3, Reporter.Click / Reporter.Raw);
+                Click * 1e3, Raw * 1e3, Click / Raw);
   Application.DestroyComponents();
   return 0;
 }

@@ -1,0 +1,40 @@
+// A console reporter that also keeps one figure per benchmark, for the ratios the
+// benchmark programs print at the end.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+// Keeps, for each benchmark, the median of its repetitions where there are several, else
+// its one figure: the time per item where it counts items (a batch per iteration), else
+// per iteration.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+  void ReportRuns(const std::vector<Run> &Runs) override {
+    ConsoleReporter::ReportRuns(Runs);
+    for (const Run &R : Runs) {
+      const bool Median = R.run_type == Run::RT_Aggregate && R.aggregate_name == "median";
+      if (R.error_occurred || (R.run_type == Run::RT_Aggregate && !Median))
+        continue;
+      const auto Items = R.counters.find("items_per_second");
+      const double Seconds = Items != R.counters.end()
+                                 ? 1.0 / Items->second.value
+                                 : R.real_accumulated_time / static_cast<double>(R.iterations);
+      const std::string Name = R.run_name.str();
+      if (Median || !Medians.count(Name))
+        (Median ? Medians : Singles)[Name] = Seconds;
+    }
+  }
+  double Time(const std::string &Name) const {
+    for (const auto *Figures : {&Medians, &Singles})
+      if (const auto It = Figures->find(Name); It != Figures->end())
+        return It->second;
+    return 0;
+  }
+
+private:
+  std::map<std::string, double> Medians, Singles;
+};
