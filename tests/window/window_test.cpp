@@ -2,6 +2,7 @@
 #include "oracle.h"
 #include "window/Unit1.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QStyleOptionFrame>
@@ -145,6 +146,40 @@ TEST_F(MainWindow, OutputCanBeCopiedNotEditedAndShowsAllDigits) {
   for (const QChar Digit : QStringLiteral("0123456789ABCDEF"))
     Widest = std::max(Widest, Form1->Edit2->fontMetrics().horizontalAdvance(QString(32, Digit)));
   EXPECT_LE(Widest, Contents.width() - 4) << "QLineEdit keeps 2 pixels each side";
+}
+
+// A screen reader hears a window named by its caption and tells every control apart;
+// the output is announced as read-only.
+TEST_F(MainWindow, ScreenReaderTellsTheWindowAndEachControlApart) {
+  QAccessibleInterface *Window = QAccessible::queryAccessibleInterface(Form1);
+  ASSERT_NE(Window, nullptr);
+  EXPECT_EQ(Window->role(), QAccessible::Window);
+  EXPECT_EQ(Window->text(QAccessible::Name), "Form1");
+
+  const struct {
+    QWidget *Control;
+    QAccessible::Role Role;
+    QString Name;
+    bool ReadOnly;
+  } Controls[] = {
+      {Form1->Button1, QAccessible::Button, "get md5", false},
+      {Form1->Edit1, QAccessible::EditableText, "Text", false},
+      {Form1->Edit2, QAccessible::EditableText, "MD5 digest", true},
+  };
+  ASSERT_EQ(Window->childCount(), 3);
+  for (int I = 0; I < 3; ++I) {
+    const auto &[Control, Role, Name, ReadOnly] = Controls[I];
+    const QAccessibleInterface *Child = Window->child(I);
+    ASSERT_NE(Child, nullptr);
+    EXPECT_EQ(Child->object(), Control);
+    EXPECT_EQ(Child->role(), Role) << Name.toStdString();
+    EXPECT_EQ(Child->text(QAccessible::Name), Name);
+    EXPECT_EQ(bool(Child->state().readOnly), ReadOnly) << Name.toStdString();
+  }
+  // Naming changes nothing a sighted user sees.
+  EXPECT_TRUE(Form1->Edit1->text().isEmpty());
+  EXPECT_TRUE(Form1->Edit1->placeholderText().isEmpty());
+  EXPECT_TRUE(Form1->Edit2->placeholderText().isEmpty());
 }
 
 TEST(MainWindowLifetime, ClosingTheMainFormEndsRun) {

@@ -1,0 +1,11 @@
+// What assistive technology (a screen reader, through AT-SPI on Linux) is told about
+// forms and their controls.
+#pragma once
+
+namespace platform {
+
+// Makes every form announce itself as a window named by its caption. Needs the
+// application object; installing twice is harmless.
+void InstallAccessibleFactory();
+
+} // namespace platform
