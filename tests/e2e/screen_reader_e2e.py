@@ -14,14 +14,16 @@ from gi.repository import Atspi, GLib
 DEADLINE = 20.0  # seconds to wait for anything the program does
 TEXT = "  été, 42 times! "
 
-# What the window must look like to a screen reader: role, name and whether the
-# object is read-only, the window first and then its controls in order.
-EXPECTED_WINDOW = (pyatspi.ROLE_FRAME, "Form1", False)
+# What the window must look like to a screen reader: role, name, the states that
+# tell an input from an output, and whether it can be written through EditableText;
+# the window first, then its controls in order.
+EXPECTED_WINDOW = (pyatspi.ROLE_FRAME, "Form1", [], False)
 EXPECTED_CONTROLS = [
-    (pyatspi.ROLE_PUSH_BUTTON, "get md5", False),
-    (pyatspi.ROLE_TEXT, "Text", False),
-    (pyatspi.ROLE_TEXT, "MD5 digest", True),
+    (pyatspi.ROLE_PUSH_BUTTON, "get md5", [], False),
+    (pyatspi.ROLE_TEXT, "Text", ["editable"], True),
+    (pyatspi.ROLE_TEXT, "MD5 digest", ["read-only"], False),
 ]
+STATES = (("editable", pyatspi.STATE_EDITABLE), ("read-only", pyatspi.STATE_READ_ONLY))
 
 
 def fail(message):
@@ -66,17 +68,17 @@ def shown_window(app):
 
 def describe(accessible):
     states = accessible.getState()
-    return (accessible.getRole(), accessible.name, states.contains(pyatspi.STATE_READ_ONLY))
+    return (accessible.getRole(), accessible.name,
+            [flag for flag, state in STATES if states.contains(state)],
+            "EditableText" in pyatspi.listInterfaces(accessible))
 
 
 def show(accessible, depth):
-    role, name, read_only = describe(accessible)
-    states = accessible.getState()
-    flags = [flag for flag, state in (("editable", pyatspi.STATE_EDITABLE),
-                                      ("read-only", pyatspi.STATE_READ_ONLY),
-                                      ("focusable", pyatspi.STATE_FOCUSABLE))
-             if states.contains(state)]
-    print(f"{'  ' * depth}{accessible.getRoleName()} {name!r} {' '.join(flags)}".rstrip())
+    _, name, flags, _ = describe(accessible)
+    interfaces = [interface for interface in pyatspi.listInterfaces(accessible)
+                  if interface in ("Action", "Text", "EditableText")]
+    line = f"{'  ' * depth}{accessible.getRoleName()} {name!r} {' '.join(flags)}"
+    print(f"{line.rstrip():36} {' '.join(interfaces)}".rstrip())
 
 
 def text_of(accessible):
@@ -98,8 +100,6 @@ def main():
     if tree != expected:
         fail(f"the tree reads {tree}, expected {expected}")
     button, edit1, edit2 = controls
-    if not edit1.getState().contains(pyatspi.STATE_EDITABLE):
-        fail("the input is not editable")
 
     if not edit1.queryEditableText().setTextContents(TEXT):
         fail("the input refused its text")

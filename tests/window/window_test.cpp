@@ -151,7 +151,7 @@ TEST_F(MainWindow, OutputCanBeCopiedNotEditedAndShowsAllDigits) {
 }
 
 // A screen reader hears a window named by its caption and tells every control apart;
-// the output is announced as read-only.
+// the output is read-only to it as to everyone else.
 TEST_F(MainWindow, ScreenReaderTellsTheWindowAndEachControlApart) {
   QAccessibleInterface *Window = QAccessible::queryAccessibleInterface(Form1);
   ASSERT_NE(Window, nullptr);
@@ -162,26 +162,40 @@ TEST_F(MainWindow, ScreenReaderTellsTheWindowAndEachControlApart) {
     QWidget *Control;
     QAccessible::Role Role;
     QString Name;
+    bool Editable;
     bool ReadOnly;
   } Controls[] = {
-      {Form1->Button1, QAccessible::Button, "get md5", false},
-      {Form1->Edit1, QAccessible::EditableText, "Text", false},
-      {Form1->Edit2, QAccessible::EditableText, "MD5 digest", true},
+      {Form1->Button1, QAccessible::Button, "get md5", false, false},
+      {Form1->Edit1, QAccessible::EditableText, "Text", true, false},
+      {Form1->Edit2, QAccessible::EditableText, "MD5 digest", false, true},
   };
   ASSERT_EQ(Window->childCount(), 3);
   for (int I = 0; I < 3; ++I) {
-    const auto &[Control, Role, Name, ReadOnly] = Controls[I];
-    const QAccessibleInterface *Child = Window->child(I);
+    const auto &[Control, Role, Name, Editable, ReadOnly] = Controls[I];
+    QAccessibleInterface *Child = Window->child(I);
     ASSERT_NE(Child, nullptr);
     EXPECT_EQ(Child->object(), Control);
     EXPECT_EQ(Child->role(), Role) << Name.toStdString();
     EXPECT_EQ(Child->text(QAccessible::Name), Name);
+    EXPECT_EQ(bool(Child->state().editable), Editable) << Name.toStdString();
     EXPECT_EQ(bool(Child->state().readOnly), ReadOnly) << Name.toStdString();
+    EXPECT_EQ(Child->editableTextInterface() != nullptr, Editable) << Name.toStdString();
   }
   // Naming changes nothing a sighted user sees.
-  EXPECT_TRUE(Form1->Edit1->text().isEmpty());
   EXPECT_TRUE(Form1->Edit1->placeholderText().isEmpty());
   EXPECT_TRUE(Form1->Edit2->placeholderText().isEmpty());
+
+  // Written and read through the same interfaces a screen reader uses.
+  QAccessibleInterface *Input = Window->child(1);
+  QAccessibleInterface *Digest = Window->child(2);
+  Input->editableTextInterface()->insertText(0, "abc");
+  Input->editableTextInterface()->replaceText(1, 2, "");
+  EXPECT_EQ(Form1->Edit1->text(), "ac");
+  Form1->Button1->click();
+  const QString Expected = QString::fromStdString(oracle::MD5Hex("ac"));
+  EXPECT_EQ(Digest->textInterface()->text(0, Digest->textInterface()->characterCount()), Expected);
+  Digest->setText(QAccessible::Value, "typed");
+  EXPECT_EQ(Output(), Expected);
 }
 
 // At the scale factor in effect: ctest runs these at QT_SCALE_FACTOR 1, 1.5 and 2.
