@@ -245,9 +245,10 @@ TEST_F(HighDpi, TheWindowAndItsTextScaleTogether) {
   EXPECT_NEAR(Text.height(), CapHeight, 1.5 * Factor());
 }
 
-// A digest of the widest digit is the widest digest. Whether it fits shows in the
-// picture: with the cursor at the end a field scrolls a text too wide for it to show the
-// end, so the picture differs from the one with the cursor at the start.
+// No digest is wider than 32 of its widest digit (kerning between hex digits only
+// tightens), so the sixteen texts of one repeated digit bound them all. Whether one fits
+// shows in the picture: with the cursor at the end a field scrolls a text too wide for
+// it to show the end, so the picture differs from the one with the cursor at the start.
 TEST_F(HighDpi, EveryDigestLiesWhollyInsideTheOutputField) {
   const QRect Area = TextArea();
   for (const QChar Digit : QStringLiteral("0123456789ABCDEF")) {
