@@ -17,11 +17,11 @@ TEXT = "  été, 42 times! "
 # What the window must look like to a screen reader: role, name, the states that
 # tell an input from an output, and whether it can be written through EditableText;
 # the window first, then its controls in order.
-EXPECTED_WINDOW = (pyatspi.ROLE_FRAME, "Form1", [], False)
+EXPECTED_WINDOW = ("frame", "Form1", [], False)
 EXPECTED_CONTROLS = [
-    (pyatspi.ROLE_PUSH_BUTTON, "get md5", [], False),
-    (pyatspi.ROLE_TEXT, "Text", ["editable"], True),
-    (pyatspi.ROLE_TEXT, "MD5 digest", ["read-only"], False),
+    ("push button", "get md5", [], False),
+    ("text", "Text", ["editable"], True),
+    ("text", "MD5 digest", ["read-only"], False),
 ]
 STATES = (("editable", pyatspi.STATE_EDITABLE), ("read-only", pyatspi.STATE_READ_ONLY))
 
@@ -68,7 +68,7 @@ def shown_window(app):
 
 def describe(accessible):
     states = accessible.getState()
-    return (accessible.getRole(), accessible.name,
+    return (accessible.getRoleName(), accessible.name,
             [flag for flag, state in STATES if states.contains(state)],
             "EditableText" in pyatspi.listInterfaces(accessible))
 
