@@ -4,8 +4,9 @@
 
 namespace platform {
 
-// Makes every form announce itself as a window named by its caption. Needs the
-// application object; installing twice is harmless.
+// Makes every form announce itself as a window named by its caption, and every TEdit
+// read-only to assistive technology exactly when it is read-only on the screen. Needs
+// the application object; installing twice is harmless.
 void InstallAccessibleFactory();
 
 } // namespace platform
