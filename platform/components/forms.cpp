@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QIcon>
+#include <QMargins>
 #include <QMessageBox>
 #include <QWindow>
 
@@ -64,19 +65,23 @@ TForm::TForm() : QWidget(nullptr) {}
 
 void TForm::SetOuterSize(QSize Size) {
   OuterSize = Size;
-  FittedMargins = QMargins();
+  Fitted = false;
   resize(Size);
 }
 
-// The frame's size is known only once the window system has framed the window; until
-// then the client area is the whole outer size, which is right where there is no frame.
+// The designed outer size is where the window starts, nothing more. The frame's size is
+// known only once a window manager has framed the window (where none does, the client
+// area is already the whole outer size); the client is shrunk by it once, the first time
+// it is known while the window is in its normal state. From then on the window manager
+// and the user decide: maximising changes the frame too, and fitting again would undo it.
 void TForm::FitOuterSize() {
-  if (!OuterSize.isValid() || windowHandle() == nullptr)
+  if (Fitted || !OuterSize.isValid() || windowHandle() == nullptr ||
+      windowState() != Qt::WindowNoState)
     return;
   const QMargins Frame = windowHandle()->frameMargins();
-  if (Frame == FittedMargins)
+  if (Frame.isNull())
     return;
-  FittedMargins = Frame;
+  Fitted = true;
   resize(OuterSize.shrunkBy(Frame));
 }
 
@@ -85,6 +90,7 @@ void TForm::showEvent(QShowEvent *Event) {
   FitOuterSize();
 }
 
+// A window manager frames a window as it moves it into place.
 void TForm::moveEvent(QMoveEvent *Event) {
   QWidget::moveEvent(Event);
   FitOuterSize();

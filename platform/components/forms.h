@@ -4,7 +4,6 @@
 
 #include "platform/components/controls.h"
 
-#include <QMargins>
 #include <QSize>
 #include <QWidget>
 
@@ -33,7 +32,8 @@ class TForm : public QWidget {
 public:
   TForm();
 
-  // The window's size including its frame, as the definition gives it.
+  // The window's size including its frame, as the definition gives it: the size the
+  // window starts at, which the window manager and the user may change afterwards.
   void SetOuterSize(QSize Size);
 
 protected:
@@ -44,7 +44,7 @@ protected:
 private:
   void FitOuterSize();
   QSize OuterSize;
-  QMargins FittedMargins;
+  bool Fitted = false;
 };
 
 // Called with an exception that an event handler raised.
