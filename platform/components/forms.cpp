@@ -136,7 +136,7 @@ void TForm::SetOuterSize(QSize Size) {
 // and the user decide: maximising changes the frame too, and fitting again would undo it.
 void TForm::FitOuterSize() {
   if (Fitted || !OuterSize.isValid() || windowHandle() == nullptr ||
-      windowState() != Qt::WindowNoState)
+      (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)))
     return;
   const QMargins Frame = windowHandle()->frameMargins();
   if (Frame.isNull())

@@ -15,6 +15,10 @@ while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); d
 runtime=$(mktemp -d)
 trap 'rm -rf "$runtime"' EXIT
 
+# The caller's environment (a sanitizer's options, say) less whatever names a window system.
+bare=(-u DISPLAY -u WAYLAND_DISPLAY -u XDG_SESSION_TYPE -u QT_QPA_PLATFORM
+      XDG_RUNTIME_DIR="$runtime")
+
 # Each case: a description, then the environment the program runs in (besides a bare one).
 cases=(
   "no DISPLAY, no WAYLAND_DISPLAY" ""
@@ -25,17 +29,15 @@ for ((i = 0; i < ${#cases[@]}; i += 2)); do
   description=${cases[i]}
   # shellcheck disable=SC2086 # the environment is a list of words
   err=$(cd "$runtime" && ulimit -c unlimited &&
-    env -i PATH="$PATH" HOME="$runtime" XDG_RUNTIME_DIR="$runtime" ${cases[i + 1]} \
-      timeout 20 "$program" 2>&1 >/dev/null)
+    env "${bare[@]}" ${cases[i + 1]} timeout 20 "$program" 2>&1 >/dev/null)
   status=$?
   [ "$status" -eq 1 ] || fail "$description: exit code $status, expected 1; said: $err"
   [ "$err" = "$expected" ] || fail "$description: said '$err', expected '$expected'"
-  [ -z "$(ls "$runtime" | grep -i core)" ] || fail "$description: left a core dump"
+  [ -z "$(find "$runtime" -maxdepth 1 -name "core*")" ] || fail "$description: left a core dump"
 done
 
 # The offscreen platform needs no display: the program starts and stays up.
-env -i PATH="$PATH" HOME="$runtime" XDG_RUNTIME_DIR="$runtime" QT_QPA_PLATFORM=offscreen \
-  timeout 3 "$program" >/dev/null 2>&1
+env "${bare[@]}" QT_QPA_PLATFORM=offscreen timeout 3 "$program" >/dev/null 2>&1
 status=$?
 [ "$status" -eq 124 ] || fail "on the offscreen platform: exit code $status, expected to run until stopped"
 echo "no display: '$expected', exit code 1, for each of $((${#cases[@]} / 2)) cases; offscreen runs"

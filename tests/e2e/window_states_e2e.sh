@@ -9,13 +9,14 @@ set -euo pipefail
 program=$1
 closer=$2
 test_name="window states"
-export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
+runtime=$(mktemp -d) # Qt wants a private runtime directory; a bare session has none
+export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$runtime}
 source "$(dirname "$0")/window_manager.sh"
 
 start_window_manager
 "$program" &
 pid=$!
-trap 'kill "$pid" "$wm" 2>/dev/null || true' EXIT
+trap 'kill "$pid" "$wm" 2>/dev/null; rm -rf "$runtime"' EXIT
 win=$(timeout 20 xdotool search --sync --onlyvisible --name '^Form1$' | head -n 1) ||
   fail "no window named Form1 appeared"
 observe() { echo "frame $(frame_of "$win"), client $(client_size_of "$win"), state $(states_of "$win")"; }
@@ -23,12 +24,15 @@ observe() { echo "frame $(frame_of "$win"), client $(client_size_of "$win"), sta
 # Returns once the program has handled every event the window system sent it so far: it
 # types into the input and copies it, and the clipboard can hold the text only after the
 # program has worked through the events queued ahead of those keys (a resize of its own
-# included). A few letters in the input change nothing about the window.
+# included). Only keys: a click passes through the window manager's grab and could arrive
+# after them. The button has the focus at start, Tab takes it to the input, where it stays.
+# A few letters in the input change nothing about the window.
 typed=
 settle() {
+  xdotool windowactivate --sync "$win"
+  [ -n "$typed" ] || xdotool key Tab
   typed+=x
-  xdotool windowactivate --sync "$win" mousemove --window "$win" 100 18 click 1 # Edit1
-  xdotool type x
+  xdotool key End type x # after the text, which the last ctrl+a left selected
   xdotool key ctrl+a ctrl+c
   wait_until "the program did not answer typing" clipboard_is "$typed"
 }
