@@ -6,9 +6,10 @@
 # from AddressSanitizer.
 option(MD5TEXT_HARDENING "Build the release with Debian's hardening flags" ON)
 
-if(MD5TEXT_HARDENING)
+# The flags are those of GCC and Clang for ELF systems.
+if(MD5TEXT_HARDENING AND UNIX AND NOT APPLE)
   set(release $<CONFIG:Release>)
-  # format: fortified functions and printf formats checked at compile time.
+  # format: printf-style formats checked at compile time.
   # fortify: bounds-checked libc string and memory functions (needs optimisation).
   # stackprotector: a canary in every function with an array or an address taken.
   add_compile_options($<${release}:-Wformat> $<${release}:-Werror=format-security>
