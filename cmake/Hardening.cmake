@@ -17,10 +17,9 @@ if(MD5TEXT_HARDENING AND UNIX AND NOT APPLE)
   add_compile_definitions($<${release}:_FORTIFY_SOURCE=2>)
   # relro, bindnow: the relocation tables and the whole GOT read-only after start-up.
   add_link_options($<${release}:LINKER:-z,relro> $<${release}:LINKER:-z,now>)
-  # pie: the program loads at a random address. Debian's compiler does this by
-  # default; other compilers are told.
-  include(CheckPIESupported)
-  check_pie_supported()
-  set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+  # pie: the program loads at a random address. Debian's compilers build
+  # position-independent executables by default, which dpkg-buildflags relies on too;
+  # forcing it here would turn static libraries' code into -fPIC, which keeps GCC from
+  # inlining the engine's public functions into each other.
   unset(release)
 endif()

@@ -51,8 +51,8 @@ done
 
 # lintian: no error and no warning; -I adds the informational tags, among them every
 # hardening-no-* tag, and those fail the test too.
-lintian -I --fail-on error,warning "$deb" 2>/dev/null >"$work/lintian" ||
-  { cat "$work/lintian" >&2; fail "lintian found errors or warnings"; }
+lintian -I --fail-on error,warning "$deb" >"$work/lintian" 2>"$work/lintian.err" ||
+  { cat "$work/lintian" "$work/lintian.err" >&2; fail "lintian found errors or warnings"; }
 if grep hardening-no- "$work/lintian"; then fail "the program lacks the hardening above"; fi
 
 root=$work/root

@@ -7,14 +7,16 @@ entry=$(dpkg -L md5text | grep "^/usr/share/applications/.*\.desktop$")
 key() { sed -n "s/^$1=//p" "$entry"; }
 fail() { echo "session: $*" >&2; exit 1; }
 
-program=$(command -v "$(key Exec)") || fail "Exec=$(key Exec) is not a command"
-[ "$program" = /usr/bin/md5text ] || fail "Exec=$(key Exec) runs $program"
-
 export XDG_RUNTIME_DIR=$(mktemp -d)
-"$program" &
+# The entry's command line as a launcher runs it (it has no field codes to expand).
+read -r -a command <<<"$(key Exec)"
+"${command[@]}" &
 pid=$!
 win=$(timeout 20 xdotool search --sync --onlyvisible --pid "$pid" --name '^Form1$' | head -n 1) ||
   fail "no window appeared"
+# Read once the window is up: right after the fork the process is still the shell.
+program=$(readlink "/proc/$pid/exe")
+[ "$program" = /usr/bin/md5text ] || fail "Exec=$(key Exec) runs $program"
 # WM_CLASS(STRING) = "instance", "class"; docks match the class to StartupWMClass.
 class=$(xprop -id "$win" WM_CLASS | sed -n 's/.*= ".*", "\(.*\)"$/\1/p')
 [ "$class" = "$(key StartupWMClass)" ] || fail "window class '$class', entry says '$(key StartupWMClass)'"
