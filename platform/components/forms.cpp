@@ -1,5 +1,6 @@
 #include "platform/components/forms.h"
 
+#include "platform/components/accessibility.h"
 #include "platform/components/formreader.h"
 
 #include <QApplication>
@@ -123,6 +124,7 @@ void TApplication::Initialize() {
       {QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"), QStringLiteral("Arial")});
   // Run ends when the main form closes, whatever other windows are open.
   QApplication::setQuitOnLastWindowClosed(false);
+  InstallAccessibleFactory();
   if (QFile::exists(QStringLiteral(":/icons/MAINICON")))
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/MAINICON")));
 }

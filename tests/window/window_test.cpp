@@ -2,6 +2,7 @@
 #include "oracle.h"
 #include "window/Unit1.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QStyleOptionFrame>
@@ -10,6 +11,8 @@
 #include <QWindow>
 
 #include <gtest/gtest.h>
+
+#include <QtMath>
 
 #include <algorithm>
 #include <climits>
@@ -145,6 +148,122 @@ TEST_F(MainWindow, OutputCanBeCopiedNotEditedAndShowsAllDigits) {
   for (const QChar Digit : QStringLiteral("0123456789ABCDEF"))
     Widest = std::max(Widest, Form1->Edit2->fontMetrics().horizontalAdvance(QString(32, Digit)));
   EXPECT_LE(Widest, Contents.width() - 4) << "QLineEdit keeps 2 pixels each side";
+}
+
+// A screen reader hears a window named by its caption and tells every control apart;
+// the output is read-only to it as to everyone else.
+TEST_F(MainWindow, ScreenReaderTellsTheWindowAndEachControlApart) {
+  QAccessibleInterface *Window = QAccessible::queryAccessibleInterface(Form1);
+  ASSERT_NE(Window, nullptr);
+  EXPECT_EQ(Window->role(), QAccessible::Window);
+  EXPECT_EQ(Window->text(QAccessible::Name), "Form1");
+
+  const struct {
+    QWidget *Control;
+    QAccessible::Role Role;
+    QString Name;
+    bool Editable;
+    bool ReadOnly;
+  } Controls[] = {
+      {Form1->Button1, QAccessible::Button, "get md5", false, false},
+      {Form1->Edit1, QAccessible::EditableText, "Text", true, false},
+      {Form1->Edit2, QAccessible::EditableText, "MD5 digest", false, true},
+  };
+  ASSERT_EQ(Window->childCount(), 3);
+  for (int I = 0; I < 3; ++I) {
+    const auto &[Control, Role, Name, Editable, ReadOnly] = Controls[I];
+    QAccessibleInterface *Child = Window->child(I);
+    ASSERT_NE(Child, nullptr);
+    EXPECT_EQ(Child->object(), Control);
+    EXPECT_EQ(Child->role(), Role) << Name.toStdString();
+    EXPECT_EQ(Child->text(QAccessible::Name), Name);
+    EXPECT_EQ(bool(Child->state().editable), Editable) << Name.toStdString();
+    EXPECT_EQ(bool(Child->state().readOnly), ReadOnly) << Name.toStdString();
+    EXPECT_EQ(Child->editableTextInterface() != nullptr, Editable) << Name.toStdString();
+  }
+  // Naming changes nothing a sighted user sees.
+  EXPECT_TRUE(Form1->Edit1->placeholderText().isEmpty());
+  EXPECT_TRUE(Form1->Edit2->placeholderText().isEmpty());
+
+  // Written and read through the same interfaces a screen reader uses.
+  QAccessibleInterface *Input = Window->child(1);
+  QAccessibleInterface *Digest = Window->child(2);
+  Input->editableTextInterface()->insertText(0, "abc");
+  Input->editableTextInterface()->replaceText(1, 2, "");
+  EXPECT_EQ(Form1->Edit1->text(), "ac");
+  Form1->Button1->click();
+  const QString Expected = QString::fromStdString(oracle::MD5Hex("ac"));
+  EXPECT_EQ(Digest->textInterface()->text(0, Digest->textInterface()->characterCount()), Expected);
+  Digest->setText(QAccessible::Value, "typed");
+  EXPECT_EQ(Output(), Expected);
+}
+
+// At the scale factor in effect: ctest runs these at QT_SCALE_FACTOR 1, 1.5 and 2.
+class HighDpi : public MainWindow {
+protected:
+  static double Factor() { return qEnvironmentVariable("QT_SCALE_FACTOR", "1").toDouble(); }
+
+  // The output field as drawn, in device pixels.
+  static QImage Picture() {
+    return Form1->Edit2->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  }
+
+  // Where the field draws its text, in device pixels: anything outside is cut off.
+  static QRect TextArea() {
+    QStyleOptionFrame Frame;
+    Frame.initFrom(Form1->Edit2);
+    Frame.lineWidth = Form1->Edit2->style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+    const QRect Area =
+        Form1->Edit2->style()->subElementRect(QStyle::SE_LineEditContents, &Frame, Form1->Edit2);
+    const QPoint TopLeft(qCeil(Area.left() * Factor()), qCeil(Area.top() * Factor()));
+    const QPoint BottomRight(qFloor((Area.right() + 1) * Factor()) - 1,
+                             qFloor((Area.bottom() + 1) * Factor()) - 1);
+    return {TopLeft, BottomRight};
+  }
+
+  // The smallest rectangle holding every dark pixel of Area: the text's ink.
+  static QRect Ink(const QImage &Image, const QRect &Area) {
+    QRect Found;
+    for (int Y = Area.top(); Y <= Area.bottom(); ++Y)
+      for (int X = Area.left(); X <= Area.right(); ++X)
+        if (qGray(Image.pixel(X, Y)) < 128)
+          Found |= QRect(X, Y, 1, 1);
+    return Found;
+  }
+};
+
+TEST_F(HighDpi, TheWindowAndItsTextScaleTogether) {
+  ASSERT_DOUBLE_EQ(Form1->devicePixelRatio(), Factor()) << "QT_SCALE_FACTOR not in effect";
+  Form1->Edit2->setText(QString(32, u'8'));
+  const QImage Image = Picture();
+  EXPECT_EQ(Image.size(), QSize(265, 21) * Factor());
+  // The designed 11-pixel font, drawn with as many device pixels as the factor gives:
+  // its digits stand as tall as its capitals, scaled.
+  ASSERT_EQ(Form1->Edit2->font().pixelSize(), 11);
+  const QRect Text = Ink(Image, TextArea());
+  const double CapHeight = Form1->Edit2->fontMetrics().capHeight() * Factor();
+  EXPECT_NEAR(Text.height(), CapHeight, 1.5 * Factor());
+}
+
+// No digest is wider than 32 of its widest digit (kerning between hex digits only
+// tightens), so the sixteen texts of one repeated digit bound them all. Whether one fits
+// shows in the picture: with the cursor at the end a field scrolls a text too wide for
+// it to show the end, so the picture differs from the one with the cursor at the start.
+TEST_F(HighDpi, EveryDigestLiesWhollyInsideTheOutputField) {
+  const QRect Area = TextArea();
+  for (const QChar Digit : QStringLiteral("0123456789ABCDEF")) {
+    const QString Digest(32, Digit);
+    Form1->Edit2->setText(Digest);
+    ASSERT_EQ(Form1->Edit2->cursorPosition(), 32);
+    const QImage AtEnd = Picture();
+    Form1->Edit2->setCursorPosition(0);
+    const QImage AtStart = Picture();
+    EXPECT_TRUE(AtEnd == AtStart) << Digest.toStdString() << " is scrolled at factor " << Factor();
+    // And no digit is cut at the text area's edges.
+    const QRect Text = Ink(AtStart, Area);
+    EXPECT_GT(Text.left(), Area.left()) << Digest.toStdString();
+    EXPECT_LT(Text.right(), Area.right()) << Digest.toStdString();
+  }
 }
 
 TEST(MainWindowLifetime, ClosingTheMainFormEndsRun) {

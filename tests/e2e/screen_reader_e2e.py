@@ -1,0 +1,124 @@
+"""Reads md5text's window through AT-SPI as a screen reader does and works it through the
+same interfaces: writes the input (EditableText), presses the button (Action) and reads
+the digest (Text), which must equal md5sum's.
+
+Usage: /usr/bin/python3 screen_reader_e2e.py PID-OF-md5text
+"""
+import subprocess
+import sys
+import time
+
+import pyatspi
+from gi.repository import Atspi, GLib
+
+DEADLINE = 20.0  # seconds to wait for anything the program does
+TEXT = "  été, 42 times! "
+
+# What the window must look like to a screen reader: role, name, the states that
+# tell an input from an output, and whether it can be written through EditableText;
+# the window first, then its controls in order.
+EXPECTED_WINDOW = ("frame", "Form1", [], False)
+EXPECTED_CONTROLS = [
+    ("push button", "get md5", [], False),
+    ("text", "Text", ["editable"], True),
+    ("text", "MD5 digest", ["read-only"], False),
+]
+STATES = (("editable", pyatspi.STATE_EDITABLE), ("read-only", pyatspi.STATE_READ_ONLY))
+
+
+def fail(message):
+    print(f"screen reader: {message}", file=sys.stderr)
+    sys.exit(1)
+
+
+def wait_for(what, probe):
+    """Polls probe until it returns something true, or fails at the deadline."""
+    end = time.monotonic() + DEADLINE
+    while True:
+        try:
+            value = probe()
+        except GLib.Error:  # an object that went away or is not ready yet
+            value = None
+        if value:
+            return value
+        if time.monotonic() > end:
+            fail(f"gave up waiting for {what}")
+        time.sleep(0.05)
+
+
+def application(pid):
+    desktop = pyatspi.Registry.getDesktop(0)
+    for index in range(desktop.childCount):
+        app = desktop.getChildAtIndex(index)
+        if app is not None and app.get_process_id() == pid:
+            # Every read goes to the program itself: nothing stale from before the
+            # window was shown.
+            app.set_cache_mask(Atspi.Cache.NONE)
+            return app
+    return None
+
+
+def shown_window(app):
+    if app.childCount != 1:
+        return None
+    window = app.getChildAtIndex(0)
+    showing = window.getState().contains(pyatspi.STATE_SHOWING)
+    return window if showing and window.childCount == len(EXPECTED_CONTROLS) else None
+
+
+def describe(accessible):
+    states = accessible.getState()
+    return (accessible.getRoleName(), accessible.name,
+            [flag for flag, state in STATES if states.contains(state)],
+            "EditableText" in pyatspi.listInterfaces(accessible))
+
+
+def show(accessible, depth):
+    _, name, flags, _ = describe(accessible)
+    interfaces = [interface for interface in pyatspi.listInterfaces(accessible)
+                  if interface in ("Action", "Text", "EditableText")]
+    line = f"{'  ' * depth}{accessible.getRoleName()} {name!r} {' '.join(flags)}"
+    print(f"{line.rstrip():36} {' '.join(interfaces)}".rstrip())
+
+
+def text_of(accessible):
+    return accessible.queryText().getText(0, -1)
+
+
+def main():
+    pid = int(sys.argv[1])
+    app = wait_for(f"process {pid} on the accessibility bus", lambda: application(pid))
+    window = wait_for("its window to be shown", lambda: shown_window(app))
+    controls = [window.getChildAtIndex(index) for index in range(window.childCount)]
+
+    show(app, 0)
+    show(window, 1)
+    for control in controls:
+        show(control, 2)
+    tree = [describe(window)] + [describe(control) for control in controls]
+    expected = [EXPECTED_WINDOW] + EXPECTED_CONTROLS
+    if tree != expected:
+        fail(f"the tree reads {tree}, expected {expected}")
+    button, edit1, edit2 = controls
+
+    if not edit1.queryEditableText().setTextContents(TEXT):
+        fail("the input refused its text")
+    wait_for("the input to hold the text", lambda: text_of(edit1) == TEXT)
+
+    action = button.queryAction()
+    names = [action.getName(index) for index in range(action.nActions)]
+    if "Press" not in names:
+        fail(f"the button offers {names}, not Press")
+    action.doAction(names.index("Press"))
+
+    md5sum = subprocess.run(["md5sum"], input=TEXT.encode("utf-8"), capture_output=True,
+                            check=True).stdout.decode()
+    digest = md5sum[:32].upper()
+    wait_for(f"the output to read {digest}", lambda: text_of(edit2) == digest)
+    if text_of(edit1) != TEXT:
+        fail(f"the input now reads {text_of(edit1)!r}")
+    print(f"screen reader: wrote {TEXT!r}, pressed 'get md5', read {digest} (md5sum agrees)")
+
+
+if __name__ == "__main__":
+    main()
