@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
-# cmake --install puts the program, its desktop entry and its icon where a desktop's
-# menu finds them, and the entry is clean under desktop-file-validate.
+# cmake --install puts the program, its desktop entry, icons, metainfo and manual where
+# a desktop and man find them, and the entry is clean under desktop-file-validate.
+# Usage: install_test.sh BUILD-DIR APP-ID
 set -euo pipefail
 build=$1
+id=$2
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
-for file in bin/md5text share/applications/md5text.desktop \
-            share/icons/hicolor/32x32/apps/md5text.png; do
+for file in bin/md5text share/applications/$id.desktop share/metainfo/$id.metainfo.xml \
+            share/icons/hicolor/{32x32,48x48,128x128,256x256}/apps/$id.png \
+            share/icons/hicolor/scalable/apps/$id.svg share/man/man1/md5text.1.gz; do
   [ -f "$prefix/$file" ] || { echo "install: $file is missing" >&2; exit 1; }
 done
 [ -x "$prefix/bin/md5text" ] || { echo "install: md5text is not executable" >&2; exit 1; }
-desktop-file-validate "$prefix/share/applications/md5text.desktop"
-echo "install: program, desktop entry and icon in place; the entry validates"
+desktop-file-validate "$prefix/share/applications/$id.desktop"
+echo "install: program, desktop entry, icons, metainfo and manual in place; the entry validates"
