@@ -1,13 +1,16 @@
-// Speed of the digest engine against OpenSSL's MD5 in the same run, and a count of
-// allocations in MD5Init/MD5Update/MD5Final. Prints figures and ratios; never fails on them.
+// Speed of the digest engine, both block loops, against OpenSSL's MD5 in the same run, and
+// a count of allocations in MD5Init/MD5Update/MD5Final. Prints figures, cycles per byte and
+// ratios; never fails on them.
 #define OPENSSL_SUPPRESS_DEPRECATED // MD5() is deprecated in OpenSSL 3 but is the yardstick
 #include "digest/md5.h"
+#include "digest/md5_paths.h"
 
 #include <benchmark/benchmark.h>
 #include <openssl/md5.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -16,6 +19,8 @@
 
 namespace {
 
+using digest::paths::TPath;
+
 std::string Bytes(std::size_t Size) {
   std::string Data(Size, '\0');
   for (std::size_t I = 0; I < Size; ++I)
@@ -23,10 +28,12 @@ std::string Bytes(std::size_t Size) {
   return Data;
 }
 
-void Ours(benchmark::State &State) {
+void Ours(benchmark::State &State, TPath Path) {
   const std::string Data = Bytes(static_cast<std::size_t>(State.range(0)));
+  const TPath Before = digest::paths::Current();
+  digest::paths::Use(Path);
   uint8_t Out[16];
-  const long Before = bench::Allocations();
+  const long Allocations = bench::Allocations();
   for (auto _ : State) {
     digest::TMD5Context Context;
     digest::MD5Init(Context);
@@ -34,8 +41,9 @@ void Ours(benchmark::State &State) {
     digest::MD5Final(Context, Out);
     benchmark::DoNotOptimize(Out);
   }
-  State.counters["allocs"] = static_cast<double>(bench::Allocations() - Before);
+  State.counters["allocs"] = static_cast<double>(bench::Allocations() - Allocations);
   State.SetBytesProcessed(State.iterations() * State.range(0));
+  digest::paths::Use(Before);
 }
 
 void OpenSSL(benchmark::State &State) {
@@ -90,13 +98,53 @@ template <std::string (*HexDigest)(std::string)> void Copied(benchmark::State &S
   State.SetItemsProcessed(State.iterations());
 }
 
+double ThreadSeconds() {
+  timespec Now;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &Now);
+  return static_cast<double>(Now.tv_sec) + 1e-9 * static_cast<double>(Now.tv_nsec);
+}
+
+// The core's clock while it runs this thread, measured as a chain of dependent adds (one
+// cycle each on every x86-64 core) over CPU time: the median of 7 runs of 10^8 adds.
+// 0 where it cannot be measured.
+double CoreHz() {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+  std::vector<double> Runs;
+  for (int Run = 0; Run < 7; ++Run) {
+    unsigned long Value = 0;
+    const double Start = ThreadSeconds();
+    for (long Round = 0; Round < 1'000'000; ++Round)
+      __asm__ volatile(".rept 100\n\tadd $1, %0\n\t.endr" : "+r"(Value));
+    Runs.push_back(1e8 / (ThreadSeconds() - Start));
+  }
+  std::nth_element(Runs.begin(), Runs.begin() + 3, Runs.end());
+  return Runs[3];
+#else
+  return 0;
+#endif
+}
+
 constexpr int64_t KiB = 1024, MiB = 1024 * KiB;
-BENCHMARK(Ours)->Arg(1 * KiB)->Arg(64 * KiB)->Arg(1 * MiB)->Arg(16 * MiB)->Arg(64 * MiB);
-BENCHMARK(OpenSSL)->Arg(1 * KiB)->Arg(64 * KiB)->Arg(1 * MiB)->Arg(16 * MiB)->Arg(64 * MiB);
-BENCHMARK(Moved<digest::MD5HexDigest>)->Name("HexMoved/Ours");
-BENCHMARK(Moved<OpenSSLHexDigest>)->Name("HexMoved/OpenSSL");
-BENCHMARK(Copied<digest::MD5HexDigest>)->Name("HexCopied/Ours");
-BENCHMARK(Copied<OpenSSLHexDigest>)->Name("HexCopied/OpenSSL");
+constexpr int64_t Sizes[] = {1 * KiB, 64 * KiB, 1 * MiB, 16 * MiB, 64 * MiB};
+
+void Register() {
+  for (const TPath Path : {TPath::Portable, TPath::Avx512}) {
+    if (!digest::paths::Available(Path))
+      continue;
+    auto *Each =
+        benchmark::RegisterBenchmark(Path == TPath::Portable ? "Ours/portable" : "Ours/avx512",
+                                     [Path](benchmark::State &State) { Ours(State, Path); });
+    for (const int64_t Size : Sizes)
+      Each->Arg(Size);
+  }
+  auto *Each = benchmark::RegisterBenchmark("OpenSSL", OpenSSL);
+  for (const int64_t Size : Sizes)
+    Each->Arg(Size);
+  benchmark::RegisterBenchmark("HexMoved/Ours", Moved<digest::MD5HexDigest>);
+  benchmark::RegisterBenchmark("HexMoved/OpenSSL", Moved<OpenSSLHexDigest>);
+  benchmark::RegisterBenchmark("HexCopied/Ours", Copied<digest::MD5HexDigest>);
+  benchmark::RegisterBenchmark("HexCopied/OpenSSL", Copied<OpenSSLHexDigest>);
+}
 
 } // namespace
 
@@ -104,17 +152,45 @@ int main(int argc, char **argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv))
     return 1;
+  Register();
+  const double HzBefore = CoreHz();
   RatioReporter Reporter;
   benchmark::RunSpecifiedBenchmarks(&Reporter);
   benchmark::Shutdown();
+  // Measured on both sides of the run, so a clock that moved shows.
+  const double HzAfter = CoreHz(), Hz = (HzBefore + HzAfter) / 2;
 
-  std::printf("\nThroughput, ours against OpenSSL (>= 1.00 means ours is as fast or faster):\n");
-  for (const char *Size : {"1024", "65536", "1048576", "16777216", "67108864"}) {
-    const double Mine = Reporter.Time(std::string("Ours/") + Size);
-    const double Theirs = Reporter.Time(std::string("OpenSSL/") + Size);
-    if (Mine > 0 && Theirs > 0)
-      std::printf("  %9s bytes: %7.1f MB/s vs %7.1f MB/s, ratio %.2f\n", Size,
-                  std::stod(Size) / Mine / 1e6, std::stod(Size) / Theirs / 1e6, Theirs / Mine);
+  std::printf("\nCore clock, measured: %.3f GHz before the run, %.3f GHz after; cycles below use "
+              "their mean.\n",
+              HzBefore / 1e9, HzAfter / 1e9);
+  std::printf("Block loop MD5Update uses by default on this CPU: %s.\n",
+              digest::paths::Name(digest::paths::Current()));
+  std::printf("Bounds: 288 cycles per block (4.50 c/B) portable, 256 (4.00 c/B) AVX-512VL; "
+              "OpenSSL's own is 304 (4.75 c/B).\n");
+  std::printf("\nThroughput (CPU-time medians), ratio = OpenSSL's time / ours "
+              "(>= 1.00: ours as fast or faster):\n");
+  for (const int64_t Size : Sizes) {
+    const std::string Arg = std::to_string(Size);
+    const double Theirs = Reporter.Time(std::string("OpenSSL/") + Arg);
+    if (Theirs <= 0)
+      continue;
+    const auto Line = [&](const char *Who, double Seconds, const char *Ratio) {
+      const double PerByte = Seconds / static_cast<double>(Size);
+      std::printf("  %9lld bytes %-16s %7.1f MB/s", static_cast<long long>(Size), Who,
+                  1e-6 / PerByte);
+      if (Hz > 0)
+        std::printf("  %5.2f c/B  %4.0f c/block", PerByte * Hz, PerByte * Hz * 64);
+      std::printf("%s\n", Ratio);
+    };
+    Line("OpenSSL", Theirs, "");
+    for (const char *Path : {"portable", "avx512"}) {
+      const double Mine = Reporter.Time(std::string("Ours/") + Path + "/" + Arg);
+      if (Mine <= 0)
+        continue;
+      char Ratio[32];
+      std::snprintf(Ratio, sizeof Ratio, "  ratio %.3f", Theirs / Mine);
+      Line((std::string("ours, ") + Path).c_str(), Mine, Ratio);
+    }
   }
   std::printf(
       "\nMD5HexDigest of 55 bytes against OpenSSL MD5() + hex (<= 1.00 means no slower):\n");
@@ -122,7 +198,7 @@ int main(int argc, char **argv) {
     const double Mine = Reporter.Time(std::string(Way) + "/Ours");
     const double Theirs = Reporter.Time(std::string(Way) + "/OpenSSL");
     if (Mine > 0 && Theirs > 0)
-      std::printf("  %-9s %4.0f ns vs %4.0f ns, time ratio %.2f\n", Way, Mine * 1e9, Theirs * 1e9,
+      std::printf("  %-9s %4.0f ns vs %4.0f ns, time ratio %.3f\n", Way, Mine * 1e9, Theirs * 1e9,
                   Mine / Theirs);
   }
   return 0;
