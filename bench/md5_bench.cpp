@@ -8,9 +8,12 @@
 #include <benchmark/benchmark.h>
 #include <openssl/md5.h>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <string>
 #include <vector>
 
@@ -98,31 +101,40 @@ template <std::string (*HexDigest)(std::string)> void Copied(benchmark::State &S
   State.SetItemsProcessed(State.iterations());
 }
 
-double ThreadSeconds() {
-  timespec Now;
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &Now);
-  return static_cast<double>(Now.tv_sec) + 1e-9 * static_cast<double>(Now.tv_nsec);
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+constexpr bool CanMeasureCycles = true;
+
+// The core's clock, measured under the same conditions as the rest of the run: a chain of
+// dependent adds, one cycle each on every x86-64 core, timed like any other benchmark.
+void Clock(benchmark::State &State) {
+  unsigned long Value = 0;
+  for (auto _ : State)
+    __asm__ volatile(".rept 1000\n\tadd $1, %0\n\t.endr" : "+r"(Value));
+  State.SetItemsProcessed(State.iterations() * 1000);
 }
 
-// The core's clock while it runs this thread, measured as a chain of dependent adds (one
-// cycle each on every x86-64 core) over CPU time: the median of 7 runs of 10^8 adds.
-// 0 where it cannot be measured.
-double CoreHz() {
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-  std::vector<double> Runs;
-  for (int Run = 0; Run < 7; ++Run) {
-    unsigned long Value = 0;
-    const double Start = ThreadSeconds();
-    for (long Round = 0; Round < 1'000'000; ++Round)
-      __asm__ volatile(".rept 100\n\tadd $1, %0\n\t.endr" : "+r"(Value));
-    Runs.push_back(1e8 / (ThreadSeconds() - Start));
+// The latency of the vector operations on the AVX-512 loop's chain (on 128-bit registers,
+// as that loop uses them): a chain of 1000 of one operation per iteration. In cycles, the
+// time of one over the clock's: the loop's step costs four of them.
+template <int Operation> [[gnu::target("avx512f,avx512vl")]] void Latency(benchmark::State &State) {
+  __m128i Value = _mm_set1_epi32(1);
+  const __m128i Other = _mm_set1_epi32(3);
+  for (auto _ : State) {
+    if constexpr (Operation == 0)
+      __asm__ volatile(".rept 1000\n\tvpaddd %1, %0, %0\n\t.endr" : "+v"(Value) : "v"(Other));
+    else if constexpr (Operation == 1)
+      __asm__ volatile(".rept 1000\n\tvpternlogd $0xCA, %1, %1, %0\n\t.endr"
+                       : "+v"(Value)
+                       : "v"(Other));
+    else
+      __asm__ volatile(".rept 1000\n\tvprold $7, %0, %0\n\t.endr" : "+v"(Value));
   }
-  std::nth_element(Runs.begin(), Runs.begin() + 3, Runs.end());
-  return Runs[3];
-#else
-  return 0;
-#endif
+  State.SetItemsProcessed(State.iterations() * 1000);
 }
+constexpr const char *Operations[] = {"vpaddd", "vpternlogd", "vprold"};
+#else
+constexpr bool CanMeasureCycles = false;
+#endif
 
 constexpr int64_t KiB = 1024, MiB = 1024 * KiB;
 constexpr int64_t Sizes[] = {1 * KiB, 64 * KiB, 1 * MiB, 16 * MiB, 64 * MiB};
@@ -144,6 +156,14 @@ void Register() {
   benchmark::RegisterBenchmark("HexMoved/OpenSSL", Moved<OpenSSLHexDigest>);
   benchmark::RegisterBenchmark("HexCopied/Ours", Copied<digest::MD5HexDigest>);
   benchmark::RegisterBenchmark("HexCopied/OpenSSL", Copied<OpenSSLHexDigest>);
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+  benchmark::RegisterBenchmark("Clock/add", Clock);
+  if (digest::paths::Available(TPath::Avx512)) {
+    benchmark::RegisterBenchmark("Latency/vpaddd", Latency<0>);
+    benchmark::RegisterBenchmark("Latency/vpternlogd", Latency<1>);
+    benchmark::RegisterBenchmark("Latency/vprold", Latency<2>);
+  }
+#endif
 }
 
 } // namespace
@@ -153,20 +173,27 @@ int main(int argc, char **argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv))
     return 1;
   Register();
-  const double HzBefore = CoreHz();
   RatioReporter Reporter;
   benchmark::RunSpecifiedBenchmarks(&Reporter);
   benchmark::Shutdown();
-  // Measured on both sides of the run, so a clock that moved shows.
-  const double HzAfter = CoreHz(), Hz = (HzBefore + HzAfter) / 2;
 
-  std::printf("\nCore clock, measured: %.3f GHz before the run, %.3f GHz after; cycles below use "
-              "their mean.\n",
-              HzBefore / 1e9, HzAfter / 1e9);
+  const double Cycle = CanMeasureCycles ? Reporter.Time("Clock/add") : 0;
+  const double Hz = Cycle > 0 ? 1 / Cycle : 0;
+  if (Hz > 0)
+    std::printf("\nCore clock, measured as a chain of dependent adds: %.3f GHz.\n", Hz / 1e9);
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+  if (Cycle > 0 && Reporter.Time("Latency/vpaddd") > 0) {
+    std::printf("Latency of the AVX-512 loop's operations, in cycles:");
+    for (const char *Operation : Operations)
+      std::printf(" %s %.2f", Operation,
+                  Reporter.Time(std::string("Latency/") + Operation) / Cycle);
+    std::printf(" (a step is four of them)\n");
+  }
+#endif
   std::printf("Block loop MD5Update uses by default on this CPU: %s.\n",
               digest::paths::Name(digest::paths::Current()));
-  std::printf("Bounds: 288 cycles per block (4.50 c/B) portable, 256 (4.00 c/B) AVX-512VL; "
-              "OpenSSL's own is 304 (4.75 c/B).\n");
+  std::printf("Bounds: 288 cycles per block (4.50 c/B) portable, 256 (4.00 c/B) AVX-512VL at "
+              "one cycle a vector operation; OpenSSL's own is 304 (4.75 c/B).\n");
   std::printf("\nThroughput (CPU-time medians), ratio = OpenSSL's time / ours "
               "(>= 1.00: ours as fast or faster):\n");
   for (const int64_t Size : Sizes) {

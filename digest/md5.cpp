@@ -154,11 +154,13 @@ void MD5Init(TMD5Context &Context) {
 }
 
 void MD5Update(TMD5Context &Context, const void *Data, uint32_t Len) {
+  // The new low word first and the high word from it: as two scalar sums. (Updated
+  // side by side, the two words become one vector add whose 8-byte load straddles the
+  // stores MD5Init has just made, and waits for them to reach the cache.)
   const uint32_t Bits = Len << 3;
-  Context.BitCountHi += Len >> 29;
-  Context.BitCountLo += Bits;
-  if (Context.BitCountLo < Bits)
-    ++Context.BitCountHi;
+  const uint32_t Lo = Context.BitCountLo + Bits;
+  Context.BitCountHi += (Len >> 29) + (Lo < Bits ? 1 : 0);
+  Context.BitCountLo = Lo;
   if (Len == 0)
     return;
 
