@@ -41,6 +41,14 @@ void Check(const uint8_t *Data, size_t Size, digest::paths::TPath Path) {
 
 } // namespace
 
+// Says in the log which paths the run checks.
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+  std::fprintf(stderr, "md5_fuzz: checking the portable path%s\n",
+               digest::paths::Available(digest::paths::TPath::Avx512) ? " and the AVX-512VL path"
+                                                                      : " only");
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size) {
   for (const auto Path : {digest::paths::TPath::Portable, digest::paths::TPath::Avx512})
     if (digest::paths::Available(Path))
