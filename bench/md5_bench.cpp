@@ -190,6 +190,11 @@ int main(int argc, char **argv) {
     std::printf(" (a step is four of them)\n");
   }
 #endif
+#if defined(__clang__)
+  std::printf("Compiler: clang %s.\n", __clang_version__);
+#elif defined(__GNUC__)
+  std::printf("Compiler: g++ %s.\n", __VERSION__);
+#endif
   std::printf("Block loop MD5Update uses by default on this CPU: %s.\n",
               digest::paths::Name(digest::paths::Current()));
   std::printf("Bounds: 288 cycles per block (4.50 c/B) portable, 256 (4.00 c/B) AVX-512VL at "
