@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -136,6 +137,47 @@ constexpr const char *Operations[] = {"vpaddd", "vpternlogd", "vprold"};
 constexpr bool CanMeasureCycles = false;
 #endif
 
+double ThreadSeconds() {
+  timespec Now;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &Now);
+  return static_cast<double>(Now.tv_sec) + 1e-9 * static_cast<double>(Now.tv_nsec);
+}
+
+// Ours and OpenSSL back to back, many times over, each sample at least 1 MiB of digests
+// in CPU time: the median of the pairs' ratios (OpenSSL's time / ours) moves far less with
+// the load of a shared machine than a ratio of two medians taken seconds apart.
+double PairedRatio(TPath Path, std::size_t Size, int Pairs) {
+  const std::string Data = Bytes(Size);
+  const std::size_t Calls = std::max<std::size_t>(1, (std::size_t{1} << 20) / Size);
+  const auto Time = [&](bool Mine) {
+    uint8_t Out[16];
+    const double Start = ThreadSeconds();
+    for (std::size_t Call = 0; Call < Calls; ++Call) {
+      if (Mine) {
+        digest::TMD5Context Context;
+        digest::MD5Init(Context);
+        digest::MD5Update(Context, Data.data(), static_cast<uint32_t>(Data.size()));
+        digest::MD5Final(Context, Out);
+      } else {
+        MD5(reinterpret_cast<const unsigned char *>(Data.data()), Data.size(), Out);
+      }
+      benchmark::DoNotOptimize(Out);
+    }
+    return ThreadSeconds() - Start;
+  };
+  const TPath Before = digest::paths::Current();
+  digest::paths::Use(Path);
+  std::vector<double> Ratios;
+  for (int Pair = 0; Pair < Pairs; ++Pair) {
+    // Each side goes first in every other pair.
+    const double First = Time(Pair % 2 == 0), Second = Time(Pair % 2 != 0);
+    Ratios.push_back(Pair % 2 == 0 ? Second / First : First / Second);
+  }
+  digest::paths::Use(Before);
+  std::nth_element(Ratios.begin(), Ratios.begin() + Pairs / 2, Ratios.end());
+  return Ratios[static_cast<std::size_t>(Pairs / 2)];
+}
+
 constexpr int64_t KiB = 1024, MiB = 1024 * KiB;
 constexpr int64_t Sizes[] = {1 * KiB, 64 * KiB, 1 * MiB, 16 * MiB, 64 * MiB};
 
@@ -223,6 +265,16 @@ int main(int argc, char **argv) {
       std::snprintf(Ratio, sizeof Ratio, "  ratio %.3f", Theirs / Mine);
       Line((std::string("ours, ") + Path).c_str(), Mine, Ratio);
     }
+  }
+  std::printf("\nPaired: OpenSSL's CPU time / ours, median over back-to-back pairs:\n");
+  for (const int64_t Size : {64 * KiB, 1 * MiB, 16 * MiB}) {
+    const int Pairs = Size <= MiB ? 201 : 41;
+    std::printf("  %9lld bytes, %3d pairs:", static_cast<long long>(Size), Pairs);
+    for (const TPath Path : {TPath::Portable, TPath::Avx512})
+      if (digest::paths::Available(Path))
+        std::printf("  %s %.3f", digest::paths::Name(Path),
+                    PairedRatio(Path, static_cast<std::size_t>(Size), Pairs));
+    std::printf("\n");
   }
   std::printf(
       "\nMD5HexDigest of 55 bytes against OpenSSL MD5() + hex (<= 1.00 means no slower):\n");
