@@ -178,6 +178,36 @@ double PairedRatio(TPath Path, std::size_t Size, int Pairs) {
   return Ratios[static_cast<std::size_t>(Pairs / 2)];
 }
 
+// The same for MD5HexDigest of 55 bytes against MD5() + hex, both handed fresh texts that
+// they take by move: each sample is a batch of 1000 calls, the texts made outside the
+// timed part. Our time / OpenSSL's, so <= 1.00 means no slower.
+double PairedHexRatio() {
+  const std::string Text = Bytes(55);
+  std::vector<std::string> Texts(1000);
+  const auto Time = [&](std::string (*HexDigest)(std::string)) {
+    std::fill(Texts.begin(), Texts.end(), Text);
+    const double Start = ThreadSeconds();
+    for (std::string &Each : Texts) {
+      std::string Hex = HexDigest(std::move(Each));
+      benchmark::DoNotOptimize(Hex.data());
+    }
+    return ThreadSeconds() - Start;
+  };
+  constexpr int Pairs = 401;
+  std::vector<double> Ratios;
+  for (int Pair = 0; Pair < Pairs; ++Pair) {
+    if (Pair % 2 == 0) {
+      const double Mine = Time(digest::MD5HexDigest);
+      Ratios.push_back(Mine / Time(OpenSSLHexDigest));
+    } else {
+      const double Theirs = Time(OpenSSLHexDigest);
+      Ratios.push_back(Time(digest::MD5HexDigest) / Theirs);
+    }
+  }
+  std::nth_element(Ratios.begin(), Ratios.begin() + Pairs / 2, Ratios.end());
+  return Ratios[Pairs / 2];
+}
+
 constexpr int64_t KiB = 1024, MiB = 1024 * KiB;
 constexpr int64_t Sizes[] = {1 * KiB, 64 * KiB, 1 * MiB, 16 * MiB, 64 * MiB};
 
@@ -276,6 +306,8 @@ int main(int argc, char **argv) {
                     PairedRatio(Path, static_cast<std::size_t>(Size), Pairs));
     std::printf("\n");
   }
+  std::printf("  MD5HexDigest of 55 bytes moved in, our time / OpenSSL MD5() + hex: %.3f\n",
+              PairedHexRatio());
   std::printf(
       "\nMD5HexDigest of 55 bytes against OpenSSL MD5() + hex (<= 1.00 means no slower):\n");
   for (const char *Way : {"HexMoved", "HexCopied"}) {
