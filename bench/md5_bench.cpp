@@ -263,7 +263,8 @@ int main(int argc, char **argv) {
   }
 #endif
 #if defined(__clang__)
-  std::printf("Compiler: clang %s.\n", __clang_version__);
+  std::printf("Compiler: clang %d.%d.%d.\n", __clang_major__, __clang_minor__,
+              __clang_patchlevel__);
 #elif defined(__GNUC__)
   std::printf("Compiler: g++ %s.\n", __VERSION__);
 #endif
