@@ -9,8 +9,6 @@
 
 #include <immintrin.h>
 
-#include <cstring>
-
 namespace digest::paths {
 namespace {
 
@@ -67,14 +65,21 @@ Step(__m128i &A, __m128i B, __m128i C, __m128i D, const uint32_t &XT) {
   __m128i C0 = _mm_cvtsi32_si128(static_cast<int>(Context.State[2]));
   __m128i D0 = _mm_cvtsi32_si128(static_cast<int>(Context.State[3]));
   for (; Blocks != 0; --Blocks, Bytes += sizeof Context.Buffer) {
-    std::memcpy(Context.Buffer, Bytes, sizeof Context.Buffer);
+    // The copy and the emptying in 256-bit halves, written out: the compiler's own copy
+    // would use 512-bit moves, which lower the clock of some Intel cores.
+    auto *Buffer = reinterpret_cast<__m256i *>(Context.Buffer);
+    _mm256_storeu_si256(Buffer, _mm256_loadu_si256(reinterpret_cast<const __m256i *>(Bytes)));
+    _mm256_storeu_si256(Buffer + 1,
+                        _mm256_loadu_si256(reinterpret_cast<const __m256i *>(Bytes + 32)));
     md5_block::Materialise(Context.Buffer);
     // Each step adds its word from memory (a broadcast operand of its first add): taking
     // 64 lanes out of vector registers would cost more operations than the steps.
     alignas(32) uint32_t XT[64];
     AddConstants(Context.Buffer, XT);
     md5_block::Materialise(XT);
-    std::memset(Context.Buffer, 0, sizeof Context.Buffer);
+    _mm256_storeu_si256(Buffer, _mm256_setzero_si256());
+    md5_block::Materialise(Buffer); // else clang merges the halves into one 512-bit store
+    _mm256_storeu_si256(Buffer + 1, _mm256_setzero_si256());
 
     __m128i A = A0, B = B0, C = C0, D = D0;
     // Roles rotate by argument order, as in the portable steps; the shifts follow RFC 1321.
