@@ -1,13 +1,20 @@
-// Speed of the digest engine against OpenSSL's MD5 in the same run, and a count of
-// allocations in MD5Init/MD5Update/MD5Final. Prints figures and ratios; never fails on them.
+// Speed of the digest engine, both block loops, against OpenSSL's MD5 in the same run, and
+// a count of allocations in MD5Init/MD5Update/MD5Final. Prints figures, cycles per byte and
+// ratios; never fails on them.
 #define OPENSSL_SUPPRESS_DEPRECATED // MD5() is deprecated in OpenSSL 3 but is the yardstick
 #include "digest/md5.h"
+#include "digest/md5_paths.h"
 
 #include <benchmark/benchmark.h>
 #include <openssl/md5.h>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -16,6 +23,8 @@
 
 namespace {
 
+using digest::paths::TPath;
+
 std::string Bytes(std::size_t Size) {
   std::string Data(Size, '\0');
   for (std::size_t I = 0; I < Size; ++I)
@@ -23,10 +32,12 @@ std::string Bytes(std::size_t Size) {
   return Data;
 }
 
-void Ours(benchmark::State &State) {
+void Ours(benchmark::State &State, TPath Path) {
   const std::string Data = Bytes(static_cast<std::size_t>(State.range(0)));
+  const TPath Before = digest::paths::Current();
+  digest::paths::Use(Path);
   uint8_t Out[16];
-  const long Before = bench::Allocations();
+  const long Allocations = bench::Allocations();
   for (auto _ : State) {
     digest::TMD5Context Context;
     digest::MD5Init(Context);
@@ -34,8 +45,9 @@ void Ours(benchmark::State &State) {
     digest::MD5Final(Context, Out);
     benchmark::DoNotOptimize(Out);
   }
-  State.counters["allocs"] = static_cast<double>(bench::Allocations() - Before);
+  State.counters["allocs"] = static_cast<double>(bench::Allocations() - Allocations);
   State.SetBytesProcessed(State.iterations() * State.range(0));
+  digest::paths::Use(Before);
 }
 
 void OpenSSL(benchmark::State &State) {
@@ -90,13 +102,141 @@ template <std::string (*HexDigest)(std::string)> void Copied(benchmark::State &S
   State.SetItemsProcessed(State.iterations());
 }
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+constexpr bool CanMeasureCycles = true;
+
+// The core's clock, measured under the same conditions as the rest of the run: a chain of
+// dependent adds, one cycle each on every x86-64 core, timed like any other benchmark.
+void Clock(benchmark::State &State) {
+  unsigned long Value = 0;
+  for (auto _ : State)
+    __asm__ volatile(".rept 1000\n\tadd $1, %0\n\t.endr" : "+r"(Value));
+  State.SetItemsProcessed(State.iterations() * 1000);
+}
+
+// The latency of the vector operations on the AVX-512 loop's chain (on 128-bit registers,
+// as that loop uses them): a chain of 1000 of one operation per iteration. In cycles, the
+// time of one over the clock's: the loop's step costs four of them.
+template <int Operation> [[gnu::target("avx512f,avx512vl")]] void Latency(benchmark::State &State) {
+  __m128i Value = _mm_set1_epi32(1);
+  const __m128i Other = _mm_set1_epi32(3);
+  for (auto _ : State) {
+    if constexpr (Operation == 0)
+      __asm__ volatile(".rept 1000\n\tvpaddd %1, %0, %0\n\t.endr" : "+v"(Value) : "v"(Other));
+    else if constexpr (Operation == 1)
+      __asm__ volatile(".rept 1000\n\tvpternlogd $0xCA, %1, %1, %0\n\t.endr"
+                       : "+v"(Value)
+                       : "v"(Other));
+    else
+      __asm__ volatile(".rept 1000\n\tvprold $7, %0, %0\n\t.endr" : "+v"(Value));
+  }
+  State.SetItemsProcessed(State.iterations() * 1000);
+}
+constexpr const char *Operations[] = {"vpaddd", "vpternlogd", "vprold"};
+#else
+constexpr bool CanMeasureCycles = false;
+#endif
+
+double ThreadSeconds() {
+  timespec Now;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &Now);
+  return static_cast<double>(Now.tv_sec) + 1e-9 * static_cast<double>(Now.tv_nsec);
+}
+
+// Ours and OpenSSL back to back, many times over, each sample at least 1 MiB of digests
+// in CPU time: the median of the pairs' ratios (OpenSSL's time / ours) moves far less with
+// the load of a shared machine than a ratio of two medians taken seconds apart.
+double PairedRatio(TPath Path, std::size_t Size, int Pairs) {
+  const std::string Data = Bytes(Size);
+  const std::size_t Calls = std::max<std::size_t>(1, (std::size_t{1} << 20) / Size);
+  const auto Time = [&](bool Mine) {
+    uint8_t Out[16];
+    const double Start = ThreadSeconds();
+    for (std::size_t Call = 0; Call < Calls; ++Call) {
+      if (Mine) {
+        digest::TMD5Context Context;
+        digest::MD5Init(Context);
+        digest::MD5Update(Context, Data.data(), static_cast<uint32_t>(Data.size()));
+        digest::MD5Final(Context, Out);
+      } else {
+        MD5(reinterpret_cast<const unsigned char *>(Data.data()), Data.size(), Out);
+      }
+      benchmark::DoNotOptimize(Out);
+    }
+    return ThreadSeconds() - Start;
+  };
+  const TPath Before = digest::paths::Current();
+  digest::paths::Use(Path);
+  std::vector<double> Ratios;
+  for (int Pair = 0; Pair < Pairs; ++Pair) {
+    // Each side goes first in every other pair.
+    const double First = Time(Pair % 2 == 0), Second = Time(Pair % 2 != 0);
+    Ratios.push_back(Pair % 2 == 0 ? Second / First : First / Second);
+  }
+  digest::paths::Use(Before);
+  std::nth_element(Ratios.begin(), Ratios.begin() + Pairs / 2, Ratios.end());
+  return Ratios[static_cast<std::size_t>(Pairs / 2)];
+}
+
+// The same for MD5HexDigest of 55 bytes against MD5() + hex, both handed fresh texts that
+// they take by move: each sample is a batch of 1000 calls, the texts made outside the
+// timed part. Our time / OpenSSL's, so <= 1.00 means no slower.
+double PairedHexRatio() {
+  const std::string Text = Bytes(55);
+  std::vector<std::string> Texts(1000);
+  const auto Time = [&](std::string (*HexDigest)(std::string)) {
+    std::fill(Texts.begin(), Texts.end(), Text);
+    const double Start = ThreadSeconds();
+    for (std::string &Each : Texts) {
+      std::string Hex = HexDigest(std::move(Each));
+      benchmark::DoNotOptimize(Hex.data());
+    }
+    return ThreadSeconds() - Start;
+  };
+  constexpr int Pairs = 401;
+  std::vector<double> Ratios;
+  for (int Pair = 0; Pair < Pairs; ++Pair) {
+    if (Pair % 2 == 0) {
+      const double Mine = Time(digest::MD5HexDigest);
+      Ratios.push_back(Mine / Time(OpenSSLHexDigest));
+    } else {
+      const double Theirs = Time(OpenSSLHexDigest);
+      Ratios.push_back(Time(digest::MD5HexDigest) / Theirs);
+    }
+  }
+  std::nth_element(Ratios.begin(), Ratios.begin() + Pairs / 2, Ratios.end());
+  return Ratios[Pairs / 2];
+}
+
 constexpr int64_t KiB = 1024, MiB = 1024 * KiB;
-BENCHMARK(Ours)->Arg(1 * KiB)->Arg(64 * KiB)->Arg(1 * MiB)->Arg(16 * MiB)->Arg(64 * MiB);
-BENCHMARK(OpenSSL)->Arg(1 * KiB)->Arg(64 * KiB)->Arg(1 * MiB)->Arg(16 * MiB)->Arg(64 * MiB);
-BENCHMARK(Moved<digest::MD5HexDigest>)->Name("HexMoved/Ours");
-BENCHMARK(Moved<OpenSSLHexDigest>)->Name("HexMoved/OpenSSL");
-BENCHMARK(Copied<digest::MD5HexDigest>)->Name("HexCopied/Ours");
-BENCHMARK(Copied<OpenSSLHexDigest>)->Name("HexCopied/OpenSSL");
+constexpr int64_t Sizes[] = {1 * KiB, 64 * KiB, 1 * MiB, 16 * MiB, 64 * MiB};
+
+void Register() {
+  for (const TPath Path : {TPath::Portable, TPath::Avx512}) {
+    if (!digest::paths::Available(Path))
+      continue;
+    auto *Each =
+        benchmark::RegisterBenchmark(Path == TPath::Portable ? "Ours/portable" : "Ours/avx512",
+                                     [Path](benchmark::State &State) { Ours(State, Path); });
+    for (const int64_t Size : Sizes)
+      Each->Arg(Size);
+  }
+  auto *Each = benchmark::RegisterBenchmark("OpenSSL", OpenSSL);
+  for (const int64_t Size : Sizes)
+    Each->Arg(Size);
+  benchmark::RegisterBenchmark("HexMoved/Ours", Moved<digest::MD5HexDigest>);
+  benchmark::RegisterBenchmark("HexMoved/OpenSSL", Moved<OpenSSLHexDigest>);
+  benchmark::RegisterBenchmark("HexCopied/Ours", Copied<digest::MD5HexDigest>);
+  benchmark::RegisterBenchmark("HexCopied/OpenSSL", Copied<OpenSSLHexDigest>);
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+  benchmark::RegisterBenchmark("Clock/add", Clock);
+  if (digest::paths::Available(TPath::Avx512)) {
+    benchmark::RegisterBenchmark("Latency/vpaddd", Latency<0>);
+    benchmark::RegisterBenchmark("Latency/vpternlogd", Latency<1>);
+    benchmark::RegisterBenchmark("Latency/vprold", Latency<2>);
+  }
+#endif
+}
 
 } // namespace
 
@@ -104,25 +244,78 @@ int main(int argc, char **argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv))
     return 1;
+  Register();
   RatioReporter Reporter;
   benchmark::RunSpecifiedBenchmarks(&Reporter);
   benchmark::Shutdown();
 
-  std::printf("\nThroughput, ours against OpenSSL (>= 1.00 means ours is as fast or faster):\n");
-  for (const char *Size : {"1024", "65536", "1048576", "16777216", "67108864"}) {
-    const double Mine = Reporter.Time(std::string("Ours/") + Size);
-    const double Theirs = Reporter.Time(std::string("OpenSSL/") + Size);
-    if (Mine > 0 && Theirs > 0)
-      std::printf("  %9s bytes: %7.1f MB/s vs %7.1f MB/s, ratio %.2f\n", Size,
-                  std::stod(Size) / Mine / 1e6, std::stod(Size) / Theirs / 1e6, Theirs / Mine);
+  const double Cycle = CanMeasureCycles ? Reporter.Time("Clock/add") : 0;
+  const double Hz = Cycle > 0 ? 1 / Cycle : 0;
+  if (Hz > 0)
+    std::printf("\nCore clock, measured as a chain of dependent adds: %.3f GHz.\n", Hz / 1e9);
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+  if (Cycle > 0 && Reporter.Time("Latency/vpaddd") > 0) {
+    std::printf("Latency of the AVX-512 loop's operations, in cycles:");
+    for (const char *Operation : Operations)
+      std::printf(" %s %.2f", Operation,
+                  Reporter.Time(std::string("Latency/") + Operation) / Cycle);
+    std::printf(" (a step is four of them)\n");
   }
+#endif
+#if defined(__clang__)
+  std::printf("Compiler: clang %d.%d.%d.\n", __clang_major__, __clang_minor__,
+              __clang_patchlevel__);
+#elif defined(__GNUC__)
+  std::printf("Compiler: g++ %s.\n", __VERSION__);
+#endif
+  std::printf("Block loop MD5Update uses by default on this CPU: %s.\n",
+              digest::paths::Name(digest::paths::Current()));
+  std::printf("Bounds: 288 cycles per block (4.50 c/B) portable, 256 (4.00 c/B) AVX-512VL at "
+              "one cycle a vector operation; OpenSSL's own is 304 (4.75 c/B).\n");
+  std::printf("\nThroughput (CPU-time medians), ratio = OpenSSL's time / ours "
+              "(>= 1.00: ours as fast or faster):\n");
+  for (const int64_t Size : Sizes) {
+    const std::string Arg = std::to_string(Size);
+    const double Theirs = Reporter.Time(std::string("OpenSSL/") + Arg);
+    if (Theirs <= 0)
+      continue;
+    const auto Line = [&](const char *Who, double Seconds, const char *Ratio) {
+      const double PerByte = Seconds / static_cast<double>(Size);
+      std::printf("  %9lld bytes %-16s %7.1f MB/s", static_cast<long long>(Size), Who,
+                  1e-6 / PerByte);
+      if (Hz > 0)
+        std::printf("  %5.2f c/B  %4.0f c/block", PerByte * Hz, PerByte * Hz * 64);
+      std::printf("%s\n", Ratio);
+    };
+    Line("OpenSSL", Theirs, "");
+    for (const char *Path : {"portable", "avx512"}) {
+      const double Mine = Reporter.Time(std::string("Ours/") + Path + "/" + Arg);
+      if (Mine <= 0)
+        continue;
+      char Ratio[32];
+      std::snprintf(Ratio, sizeof Ratio, "  ratio %.3f", Theirs / Mine);
+      Line((std::string("ours, ") + Path).c_str(), Mine, Ratio);
+    }
+  }
+  std::printf("\nPaired: OpenSSL's CPU time / ours, median over back-to-back pairs:\n");
+  for (const int64_t Size : {64 * KiB, 1 * MiB, 16 * MiB}) {
+    const int Pairs = Size <= MiB ? 201 : 41;
+    std::printf("  %9lld bytes, %3d pairs:", static_cast<long long>(Size), Pairs);
+    for (const TPath Path : {TPath::Portable, TPath::Avx512})
+      if (digest::paths::Available(Path))
+        std::printf("  %s %.3f", digest::paths::Name(Path),
+                    PairedRatio(Path, static_cast<std::size_t>(Size), Pairs));
+    std::printf("\n");
+  }
+  std::printf("  MD5HexDigest of 55 bytes moved in, our time / OpenSSL MD5() + hex: %.3f\n",
+              PairedHexRatio());
   std::printf(
       "\nMD5HexDigest of 55 bytes against OpenSSL MD5() + hex (<= 1.00 means no slower):\n");
   for (const char *Way : {"HexMoved", "HexCopied"}) {
     const double Mine = Reporter.Time(std::string(Way) + "/Ours");
     const double Theirs = Reporter.Time(std::string(Way) + "/OpenSSL");
     if (Mine > 0 && Theirs > 0)
-      std::printf("  %-9s %4.0f ns vs %4.0f ns, time ratio %.2f\n", Way, Mine * 1e9, Theirs * 1e9,
+      std::printf("  %-9s %4.0f ns vs %4.0f ns, time ratio %.3f\n", Way, Mine * 1e9, Theirs * 1e9,
                   Mine / Theirs);
   }
   return 0;

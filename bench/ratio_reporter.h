@@ -9,8 +9,8 @@
 #include <vector>
 
 // Keeps, for each benchmark, the median of its repetitions where there are several, else
-// its one figure: the time per item where it counts items (a batch per iteration), else
-// per iteration.
+// its one figure: the CPU time per item where it counts items (a batch per iteration),
+// else per iteration. CPU time, so that other work on a busy machine disturbs it less.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
   void ReportRuns(const std::vector<Run> &Runs) override {
@@ -22,7 +22,7 @@ public:
       const auto Items = R.counters.find("items_per_second");
       const double Seconds = Items != R.counters.end()
                                  ? 1.0 / Items->second.value
-                                 : R.real_accumulated_time / static_cast<double>(R.iterations);
+                                 : R.cpu_accumulated_time / static_cast<double>(R.iterations);
       const std::string Name = R.run_name.str();
       if (Median || !Medians.count(Name))
         (Median ? Medians : Singles)[Name] = Seconds;

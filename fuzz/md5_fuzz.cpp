@@ -1,6 +1,8 @@
 // Feeds the input to the engine in pieces the fuzzer chooses and compares the digest,
-// the hex text and the wiped context with OpenSSL's MD5 of the same bytes.
+// the hex text and the wiped context with OpenSSL's MD5 of the same bytes, once with each
+// block loop this build and CPU have.
 #include "digest/md5.h"
+#include "digest/md5_paths.h"
 #include "oracle.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -9,7 +11,10 @@
 #include <cstdlib>
 #include <cstring>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size) {
+namespace {
+
+void Check(const uint8_t *Data, size_t Size, digest::paths::TPath Path) {
+  digest::paths::Use(Path);
   FuzzedDataProvider Provider(Data, Size);
   digest::TMD5Context Context;
   digest::MD5Init(Context);
@@ -28,8 +33,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size) {
   if (std::memcmp(Digest, Expected.data(), 16) != 0 ||
       std::memcmp(&Context, &Zero, sizeof Context) != 0 ||
       digest::MD5HexDigest(Message) != oracle::UpperHex(Expected)) {
-    std::fprintf(stderr, "mismatch for a message of %zu bytes\n", Message.size());
+    std::fprintf(stderr, "mismatch for a message of %zu bytes on the %s path\n", Message.size(),
+                 digest::paths::Name(Path));
     std::abort();
   }
+}
+
+} // namespace
+
+// Says in the log which paths the run checks.
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+  std::fprintf(stderr, "md5_fuzz: checking the portable path%s\n",
+               digest::paths::Available(digest::paths::TPath::Avx512) ? " and the AVX-512VL path"
+                                                                      : " only");
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size) {
+  for (const auto Path : {digest::paths::TPath::Portable, digest::paths::TPath::Avx512})
+    if (digest::paths::Available(Path))
+      Check(Data, Size, Path);
   return 0;
 }

@@ -1,0 +1,107 @@
+// Both block loops, whichever MD5Update would choose on this CPU: each must give OpenSSL's
+// digests and leave the context exactly as the other does after every call.
+#include "digest/md5.h"
+#include "digest/md5_paths.h"
+#include "oracle.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <ostream>
+#include <vector>
+
+namespace digest::paths {
+// Names the path in gtest's messages.
+void PrintTo(TPath Path, std::ostream *Out) {
+  *Out << Name(Path);
+}
+} // namespace digest::paths
+
+using digest::TMD5Context;
+using digest::paths::TPath;
+
+namespace {
+
+// Runs the test body with MD5Update on the path under test, and puts the choice back.
+class EveryPath : public testing::TestWithParam<TPath> {
+protected:
+  void SetUp() override {
+    if (!digest::paths::Available(GetParam()))
+      GTEST_SKIP() << digest::paths::Name(GetParam()) << " not in this build or on this CPU";
+    digest::paths::Use(GetParam());
+  }
+  void TearDown() override { digest::paths::Use(Default); }
+
+  const TPath Default = digest::paths::Current();
+};
+
+std::array<uint8_t, 16> DigestInPieces(std::string_view Message,
+                                       const std::vector<std::size_t> &Pieces) {
+  TMD5Context Context;
+  digest::MD5Init(Context);
+  std::size_t At = 0;
+  for (const std::size_t Piece : Pieces) {
+    digest::MD5Update(Context, Message.data() + At, static_cast<uint32_t>(Piece));
+    At += Piece;
+  }
+  digest::MD5Update(Context, Message.data() + At, static_cast<uint32_t>(Message.size() - At));
+  std::array<uint8_t, 16> Out;
+  uint8_t Digest[16];
+  digest::MD5Final(Context, Digest);
+  std::memcpy(Out.data(), Digest, sizeof Digest);
+  return Out;
+}
+
+// Every length up to five blocks and some longer ones, in one call: the loop runs for 0 to
+// 68 whole blocks after a full or an empty buffer.
+TEST_P(EveryPath, AgreesWithOpenSslForEveryLength) {
+  const std::string Long = oracle::Pattern(4400);
+  for (std::size_t Length = 0; Length <= Long.size(); Length += Length < 330 ? 1 : 509) {
+    const std::string_view Message(Long.data(), Length);
+    ASSERT_EQ(DigestInPieces(Message, {}), oracle::MD5(Message)) << "length " << Length;
+  }
+}
+
+// Pieces that start mid-buffer, end on a block boundary, or carry several blocks each.
+TEST_P(EveryPath, AgreesWithOpenSslInPieces) {
+  const std::string Message = oracle::Pattern(3000);
+  const std::vector<std::size_t> Cuts[] = {
+      {1, 64},           {63, 129}, {64, 64, 64},       {65, 1000, 7}, {0, 640, 0, 1},
+      {100, 27, 128, 1}, {55, 9},   {32, 32, 1024, 63}, {2999},
+  };
+  const auto Expected = oracle::MD5(Message);
+  for (const auto &Pieces : Cuts)
+    EXPECT_EQ(DigestInPieces(Message, Pieces), Expected) << "first piece " << Pieces[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(MD5, EveryPath, testing::Values(TPath::Portable, TPath::Avx512),
+                         [](const testing::TestParamInfo<TPath> &Info) {
+                           return Info.param == TPath::Portable ? "Portable" : "Avx512";
+                         });
+
+// The AVX-512 loop leaves every field, the buffer included, as the portable one does after
+// each call: the chaining words, the counts, BufLen and a buffer zero from BufLen on.
+TEST(MD5Paths, Avx512LeavesTheContextAsThePortableLoopDoes) {
+  if (!digest::paths::Available(TPath::Avx512))
+    GTEST_SKIP() << "no AVX-512VL in this build or on this CPU";
+  const TPath Default = digest::paths::Current();
+  const std::string Message = oracle::Pattern(2000);
+  const std::size_t Pieces[] = {0, 5, 64, 59, 128, 1, 191, 640, 3, 64, 845};
+  TMD5Context Portable, Vector;
+  digest::MD5Init(Portable);
+  digest::MD5Init(Vector);
+  std::size_t At = 0;
+  for (const std::size_t Piece : Pieces) {
+    const char *Bytes = Message.data() + At;
+    digest::paths::Use(TPath::Portable);
+    digest::MD5Update(Portable, Bytes, static_cast<uint32_t>(Piece));
+    digest::paths::Use(TPath::Avx512);
+    digest::MD5Update(Vector, Bytes, static_cast<uint32_t>(Piece));
+    ASSERT_EQ(std::memcmp(&Portable, &Vector, sizeof Portable), 0) << "after " << At + Piece;
+    At += Piece;
+  }
+  digest::paths::Use(Default);
+}
+
+} // namespace
