@@ -25,8 +25,9 @@ namespace {
 
 // Words of varied length separated by spaces: text a person might paste.
 QString Text(qsizetype Size) {
-  static const char *const Words[] = {"lorem", "ipsum", "dolor", "sit", "amet", "consectetur",
-                                      "adipiscing", "elit", "sed", "do", "eiusmod", "tempor"};
+  static const char *const Words[] = {"lorem", "ipsum",       "dolor",      "sit",
+                                      "amet",  "consectetur", "adipiscing", "elit",
+                                      "sed",   "do",          "eiusmod",    "tempor"};
   QString Chars;
   Chars.reserve(Size);
   for (unsigned I = 0; Chars.size() < Size; I = I * 1103515245u + 12345u) {

@@ -69,7 +69,7 @@ public:
 
 protected:
   QString GetTextBuf() const override { return text(); }
-  void SetTextBuf(const QString &Value) override { setText(Value); }
+  void SetTextBuf(const QString &Value) override;
 
   void keyPressEvent(QKeyEvent *Event) override;
   void contextMenuEvent(QContextMenuEvent *Event) override;
@@ -88,9 +88,18 @@ protected:
 
 private:
   struct TView; // the laid-out stretch of a long text around the cursor
+  // The field before or after a long paste, for its undo and redo.
+  struct TState {
+    QString Text;
+    int Cursor, Anchor;
+  };
 
   bool IsLong() const { return text().size() >= LongText; }
   void InsertLine(const QString &Line);
+  TState State() const;
+  void Restore(const TState &State);
+  bool UndoLongPaste();
+  bool RedoLongPaste();
   TView View() const;
   qsizetype PositionAt(QPointF Point) const;
   QRect LineRect() const;
@@ -105,6 +114,9 @@ private:
   qsizetype MouseAnchor = -1;
   qint64 DoubleClickAt = 0;
   QPoint DoubleClickPos;
+  // A long paste is one step of undo, kept here: Qt's line edit keeps one record per
+  // character (20 bytes each). Qt's own history covers the typing after it.
+  QList<TState> Undone, Redone;
   // The input method's text being composed, drawn at the cursor with a long text.
   QString Preedit;
   // The cursor's blink with a long text (Qt's own state is not reachable).

@@ -90,11 +90,76 @@ void TEdit::PasteLine(QClipboard::Mode Mode) {
     InsertLine(Line);
 }
 
-void TEdit::InsertLine(const QString &Line) { insert(Line); }
+void TEdit::SetTextBuf(const QString &Value) {
+  Undone.clear();
+  Redone.clear();
+  setText(Value);
+}
+
+void TEdit::InsertLine(const QString &Line) {
+  if (Line.size() < LongText) {
+    insert(Line);
+    return;
+  }
+  const TState Before = State();
+  const qsizetype Start = hasSelectedText() ? selectionStart() : cursorPosition();
+  const qsizetype End = hasSelectedText() ? selectionEnd() : Start;
+  QString Text;
+  Text.reserve(Before.Text.size() - (End - Start) + Line.size());
+  Text.append(QStringView(Before.Text).left(Start))
+      .append(Line)
+      .append(QStringView(Before.Text).mid(End));
+  setText(Text); // clears Qt's history, which the state before stands in for
+  setCursorPosition(int(Start + Line.size()));
+  Undone.append(Before);
+  constexpr qsizetype Kept = 4; // each holds a whole text
+  if (Undone.size() > Kept)
+    Undone.removeFirst();
+  Redone.clear();
+  setModified(true);
+  emit textEdited(text());
+}
+
+TEdit::TState TEdit::State() const {
+  const int Cursor = cursorPosition();
+  const int Anchor = !hasSelectedText()           ? Cursor
+                     : Cursor == selectionStart() ? selectionEnd()
+                                                  : selectionStart();
+  return {text(), Cursor, Anchor};
+}
+
+void TEdit::Restore(const TState &State) {
+  setText(State.Text);
+  setSelection(State.Anchor, State.Cursor - State.Anchor);
+  setModified(true);
+  emit textEdited(text());
+}
+
+// Undoes the last long paste once Qt's history, the typing after it, is used up.
+bool TEdit::UndoLongPaste() {
+  if (isReadOnly() || isUndoAvailable() || Undone.isEmpty())
+    return false;
+  Redone.append(State());
+  Restore(Undone.takeLast());
+  return true;
+}
+
+bool TEdit::RedoLongPaste() {
+  if (isReadOnly() || isRedoAvailable() || Redone.isEmpty())
+    return false;
+  Undone.append(State());
+  Restore(Redone.takeLast());
+  return true;
+}
 
 void TEdit::keyPressEvent(QKeyEvent *Event) {
   if (Event->matches(QKeySequence::Paste) && !isReadOnly()) {
     PasteLine();
+    Event->accept();
+    return;
+  }
+  if ((Event->matches(QKeySequence::Undo) && UndoLongPaste()) ||
+      (Event->matches(QKeySequence::Redo) && RedoLongPaste())) {
     Event->accept();
     return;
   }
@@ -103,10 +168,22 @@ void TEdit::keyPressEvent(QKeyEvent *Event) {
 
 void TEdit::contextMenuEvent(QContextMenuEvent *Event) {
   QMenu *Menu = createStandardContextMenu();
-  // The menu's Paste is connected to Qt's paste, which would keep every line.
-  for (QAction *Action : Menu->actions())
+  // The menu's Paste is connected to Qt's paste, which would keep every line; its Undo
+  // and Redo know only Qt's history.
+  for (QAction *Action : Menu->actions()) {
     if (disconnect(Action, SIGNAL(triggered()), this, SLOT(paste())))
       connect(Action, &QAction::triggered, this, [this] { PasteLine(); });
+    if (!isUndoAvailable() && !Undone.isEmpty() &&
+        disconnect(Action, SIGNAL(triggered()), this, SLOT(undo()))) {
+      Action->setEnabled(true);
+      connect(Action, &QAction::triggered, this, &TEdit::UndoLongPaste);
+    }
+    if (!isRedoAvailable() && !Redone.isEmpty() &&
+        disconnect(Action, SIGNAL(triggered()), this, SLOT(redo()))) {
+      Action->setEnabled(true);
+      connect(Action, &QAction::triggered, this, &TEdit::RedoLongPaste);
+    }
+  }
   Menu->setAttribute(Qt::WA_DeleteOnClose);
   Menu->popup(Event->globalPos());
 }
@@ -126,7 +203,7 @@ void TEdit::mousePressEvent(QMouseEvent *Event) {
   }
   const qsizetype Position = PositionAt(Event->position());
   if (Event->modifiers() & Qt::ShiftModifier) {
-    const qsizetype Anchor = !hasSelectedText()                      ? cursorPosition()
+    const qsizetype Anchor = !hasSelectedText()                     ? cursorPosition()
                              : cursorPosition() == selectionStart() ? selectionEnd()
                                                                     : selectionStart();
     setSelection(int(Anchor), int(Position - Anchor));
@@ -171,8 +248,8 @@ void TEdit::mouseDoubleClickEvent(QMouseEvent *Event) {
   const TView View = this->View();
   const QString Text = text();
   const qsizetype Position = std::min(PositionAt(Event->position()) + 1, View.To);
-  const qsizetype Start =
-      View.Global(View.Layout->previousCursorPosition(View.Local(Position), QTextLayout::SkipWords));
+  const qsizetype Start = View.Global(
+      View.Layout->previousCursorPosition(View.Local(Position), QTextLayout::SkipWords));
   qsizetype End =
       View.Global(View.Layout->nextCursorPosition(View.Local(Start), QTextLayout::SkipWords));
   while (End > Start && Text[End - 1].isSpace())
@@ -265,8 +342,9 @@ void TEdit::RestartBlink() {
 QRect TEdit::LineRect() const {
   QStyleOptionFrame Panel;
   initStyleOption(&Panel);
-  const QRect Contents =
-      style()->subElementRect(QStyle::SE_LineEditContents, &Panel, this).marginsRemoved(textMargins());
+  const QRect Contents = style()
+                             ->subElementRect(QStyle::SE_LineEditContents, &Panel, this)
+                             .marginsRemoved(textMargins());
   const int Height = fontMetrics().height();
   // One line high, centred, as Qt's line edit places it with its default alignment.
   return QRect(Contents.x() + HorizontalMargin, Contents.y() + (Contents.height() - Height + 1) / 2,
@@ -312,11 +390,12 @@ TEdit::TView TEdit::View() const {
   View.Layout->createLine();
   View.Layout->endLayout();
 
+  // Whole pixels, as Qt's line edit scrolls.
   const QTextLine Line = View.Line();
-  const qreal CursorX = Line.cursorToX(View.Local(Cursor) + int(View.PreeditLength));
+  const qreal CursorX = qRound(Line.cursorToX(View.Local(Cursor) + int(View.PreeditLength)));
   const bool AtStart = View.From == 0, AtEnd = View.To == Text.size();
-  const qreal Used = Line.naturalTextWidth() + 1;
-  qreal Scroll = View.X(Left) + LeftPixels;
+  const qreal Used = qRound(Line.naturalTextWidth()) + 1;
+  qreal Scroll = qRound(View.X(Left) + LeftPixels);
   if (AtStart && AtEnd && Used <= Width)
     Scroll = 0;
   else if (CursorX - Scroll >= Width)
@@ -350,8 +429,9 @@ void TEdit::paintEvent(QPaintEvent *Event) {
   QStyleOptionFrame Panel;
   initStyleOption(&Panel);
   style()->drawPrimitive(QStyle::PE_PanelLineEdit, &Panel, &Painter, this);
-  const QRect Contents =
-      style()->subElementRect(QStyle::SE_LineEditContents, &Panel, this).marginsRemoved(textMargins());
+  const QRect Contents = style()
+                             ->subElementRect(QStyle::SE_LineEditContents, &Panel, this)
+                             .marginsRemoved(textMargins());
   Painter.setClipRect(Contents);
 
   const TView View = this->View();
@@ -360,10 +440,7 @@ void TEdit::paintEvent(QPaintEvent *Event) {
   const QPointF Origin(Rect.x() - View.Scroll,
                        Rect.y() - (qRound(Line.ascent()) - fontMetrics().ascent()));
 
-  QPalette Palette = palette();
-  Palette.setCurrentColorGroup(!isEnabled()         ? QPalette::Disabled
-                               : isActiveWindow() ? QPalette::Active
-                                                  : QPalette::Inactive);
+  const QPalette Palette = palette(); // in the colour group of the widget's state
   Painter.setPen(Palette.text().color());
   QList<QTextLayout::FormatRange> Formats;
   if (hasSelectedText()) {
