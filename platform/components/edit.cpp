@@ -23,9 +23,9 @@
 namespace platform {
 namespace {
 
-// How many characters beyond the cursor, and before the scroll position, a long
-// text's view lays out: far more than the field shows at any font size.
-constexpr qsizetype Reach = 2048;
+// How many characters a long text's view lays out beyond the cursor (and half as many
+// before the scroll position): ten times what the field shows of its narrowest glyphs.
+constexpr qsizetype Reach = 1024;
 
 // Qt's line edit keeps its text two pixels inside the contents rectangle.
 constexpr int HorizontalMargin = 2;
