@@ -10,11 +10,14 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
+#include <QHash>
+#include <QImage>
 #include <QKeyEvent>
 #include <QTimer>
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -36,6 +39,20 @@ QString Text(qsizetype Size) {
   }
   Chars.truncate(Size);
   return Chars;
+}
+
+// How many pixels of the input's text area differ from its commonest colour (its
+// background): 0 when the field looks empty.
+int Ink(QWidget *Field) {
+  const QImage Image = Field->grab(Field->rect().adjusted(3, 3, -3, -3)).toImage();
+  QHash<QRgb, int> Counts;
+  for (int Y = 0; Y < Image.height(); ++Y)
+    for (int X = 0; X < Image.width(); ++X)
+      ++Counts[Image.pixel(X, Y)];
+  int Commonest = 0;
+  for (const int Count : Counts)
+    Commonest = std::max(Commonest, Count);
+  return Image.width() * Image.height() - Commonest;
 }
 
 double CpuSeconds() {
@@ -94,6 +111,8 @@ int main(int argc, char **argv) {
     return 1;
   }
 
+  const int Shown = Ink(Form1->Edit1);
+
   Clock.restart();
   Key(Form1->Edit1, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
   const double KeySeconds = double(Clock.nsecsElapsed()) / 1e9;
@@ -109,9 +128,10 @@ int main(int argc, char **argv) {
 
   std::printf("paste %s MiB (%lld characters, one line): paste %.3f s, keystroke after %.3f s, "
               "idle CPU %.1f%% of a core over %.1f s (input focused: %s), "
-              "peak RSS %.0f MiB (%.0f MiB before the paste)\n",
+              "peak RSS %.0f MiB (%.0f MiB before the paste), shown %s (%d pixels of ink)\n",
               argv[1], static_cast<long long>(Size), PasteSeconds, KeySeconds, IdleShare * 100,
-              IdleMs / 1000.0, Focused ? "yes" : "no", PeakRssMiB(), RssBefore);
+              IdleMs / 1000.0, Focused ? "yes" : "no", PeakRssMiB(), RssBefore,
+              Shown > 0 ? "yes" : "NO", Shown);
   std::fflush(stdout);
   // The text's pages would take long to give back one by one.
   std::_Exit(0);

@@ -36,7 +36,7 @@ expect_digest() { # expect_digest FILE
   xdotool mousemove --window "$win" 100 42 click 1 # Edit2 at 7,32 265x21
   xdotool key ctrl+a ctrl+c
   for _ in $(seq 600); do
-    got=$(timeout 5 xclip -o -selection clipboard 2>/dev/null || true)
+    got=$(timeout 5 xclip -o -selection clipboard 2>/dev/null | head -c 64 | tr -d '\0' || true)
     [ "$got" = "$expected" ] && return
     sleep 0.1
   done
@@ -64,8 +64,8 @@ expect_digest "$work/shown"
 
 # 16 MiB of words on one line, then a line break and a second line.
 phrase='lorem ipsum dolor sit amet, consectetur adipiscing elit '
-for _ in $(seq 9); do phrase+=$phrase; done # 29 KiB
-for _ in $(seq 580); do printf %s "$phrase"; done >"$work/line"
+for _ in $(seq 9); do phrase+=$phrase; done # 28 KiB
+for _ in $(seq 600); do printf %s "$phrase"; done >"$work/line"
 truncate -s 16777216 "$work/line"
 { cat "$work/line"; printf '\nsecond line\n'; } >"$work/clip"
 offer clipboard "$work/clip"

@@ -19,8 +19,8 @@ int main(int argc, char **argv) {
   }
   const int X = std::atoi(argv[2]), Y = std::atoi(argv[3]);
   const unsigned Width = unsigned(std::atoi(argv[4])), Height = unsigned(std::atoi(argv[5]));
-  XImage *Image = XGetImage(Dpy, std::strtoul(argv[1], nullptr, 0), X, Y, Width, Height, AllPlanes,
-                            ZPixmap);
+  XImage *Image =
+      XGetImage(Dpy, std::strtoul(argv[1], nullptr, 0), X, Y, Width, Height, AllPlanes, ZPixmap);
   if (Image == nullptr) {
     std::fprintf(stderr, "x11_ink: cannot read the window's pixels\n");
     return 1;
