@@ -296,15 +296,46 @@ void TEdit::inputMethodEvent(QInputMethodEvent *Event) {
 }
 
 QVariant TEdit::inputMethodQuery(Qt::InputMethodQuery Query) const {
-  if (!IsLong() || (Query != Qt::ImCursorRectangle && Query != Qt::ImAnchorRectangle))
+  if (!IsLong())
     return QLineEdit::inputMethodQuery(Query);
-  const TView View = this->View();
-  qsizetype At = cursorPosition();
-  if (Query == Qt::ImAnchorRectangle && hasSelectedText())
-    At = At == selectionStart() ? selectionEnd() : selectionStart();
-  const QRect Line = LineRect();
-  const int X = Line.x() + qRound(View.X(std::clamp(At, View.From, View.To)) - View.Scroll);
-  return QRect(X, Line.y(), 1, Line.height());
+  switch (Query) {
+  case Qt::ImCursorRectangle:
+  case Qt::ImAnchorRectangle: {
+    const TView View = this->View();
+    qsizetype At = cursorPosition();
+    if (Query == Qt::ImAnchorRectangle)
+      At = State().Anchor;
+    const QRect Line = LineRect();
+    const int X = Line.x() + qRound(View.X(std::clamp(At, View.From, View.To)) - View.Scroll);
+    return QRect(X, Line.y(), 1, Line.height());
+  }
+  case Qt::ImSurroundingText:
+  case Qt::ImCursorPosition:
+  case Qt::ImAnchorPosition:
+  case Qt::ImTextBeforeCursor:
+  case Qt::ImTextAfterCursor: {
+    // The text around the cursor, as an input method wants it, rather than a copy of
+    // the whole text on every query; positions are within that stretch.
+    const QString Text = text();
+    const qsizetype Cursor = cursorPosition();
+    const qsizetype From = GraphemeStart(Text, Cursor - Reach);
+    const qsizetype To = GraphemeStart(Text, std::min(Text.size(), Cursor + Reach));
+    switch (Query) {
+    case Qt::ImSurroundingText:
+      return Text.mid(From, To - From);
+    case Qt::ImCursorPosition:
+      return int(Cursor - From);
+    case Qt::ImAnchorPosition:
+      return int(std::clamp<qsizetype>(State().Anchor, From, To) - From);
+    case Qt::ImTextBeforeCursor:
+      return Text.mid(From, Cursor - From);
+    default:
+      return Text.mid(Cursor, To - Cursor);
+    }
+  }
+  default:
+    return QLineEdit::inputMethodQuery(Query);
+  }
 }
 
 void TEdit::focusInEvent(QFocusEvent *Event) {

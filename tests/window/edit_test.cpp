@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QInputMethodQueryEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QTest>
@@ -193,6 +194,28 @@ TEST(EditLongText, MouseHitsWhatIsShown) {
     EXPECT_EQ(Long.cursorPosition() - Offset, Short.cursorPosition()) << "gesture " << I;
     EXPECT_EQ(Long.selectedText(), Short.selectedText()) << "gesture " << I;
   }
+}
+
+// An input method is told about the text around the cursor, not sent the whole text on
+// every query, and the positions it gets are within that stretch.
+TEST(EditLongText, InputMethodsGetTheTextAroundTheCursor) {
+  const QString Text = Words(20 * TEdit::LongText);
+  const int Cursor = int(Text.size() / 2);
+  TField Edit(Text);
+  Edit.setSelection(Cursor - 10, 10); // the anchor ten characters before the cursor
+  QInputMethodQueryEvent Query(Qt::ImSurroundingText | Qt::ImCursorPosition | Qt::ImAnchorPosition |
+                               Qt::ImTextBeforeCursor | Qt::ImTextAfterCursor);
+  QApplication::sendEvent(&Edit, &Query);
+  const QString Around = Query.value(Qt::ImSurroundingText).toString();
+  const int At = Query.value(Qt::ImCursorPosition).toInt();
+
+  EXPECT_LT(Around.size(), Text.size() / 10);
+  ASSERT_GT(At, 10);
+  ASSERT_LT(At, Around.size());
+  EXPECT_EQ(Around, Text.mid(Cursor - At, Around.size()));
+  EXPECT_EQ(Query.value(Qt::ImAnchorPosition).toInt(), At - 10);
+  EXPECT_EQ(Query.value(Qt::ImTextBeforeCursor).toString(), Around.left(At));
+  EXPECT_EQ(Query.value(Qt::ImTextAfterCursor).toString(), Around.mid(At));
 }
 
 // A long paste is one step of undo, after the typing that followed it, and of redo.
