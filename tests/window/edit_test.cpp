@@ -153,12 +153,7 @@ TEST(EditLongText, ShowsWhatAShortTextShows) {
       Long.setSelection(int(Case.Offset + Case.SelectFrom), Case.SelectLength);
       Short.setSelection(Case.SelectFrom, Case.SelectLength);
     }
-    const QImage Seen = Long.grab().toImage(), Expected = Short.grab().toImage();
-    EXPECT_EQ(Seen, Expected) << Case.Where;
-    if (Seen != Expected) {
-      Seen.save(QStringLiteral("long-%1.png").arg(Case.Where));
-      Expected.save(QStringLiteral("short-%1.png").arg(Case.Where));
-    }
+    EXPECT_EQ(Long.grab().toImage(), Short.grab().toImage()) << Case.Where;
   }
 }
 
