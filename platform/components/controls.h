@@ -85,6 +85,7 @@ protected:
   void focusInEvent(QFocusEvent *Event) override;
   void focusOutEvent(QFocusEvent *Event) override;
   void timerEvent(QTimerEvent *Event) override;
+  bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:
   struct TView; // the laid-out stretch of a long text around the cursor
@@ -119,6 +120,9 @@ private:
   QList<TState> Undone, Redone;
   // The input method's text being composed, drawn at the cursor with a long text.
   QString Preedit;
+  // Qt's editing engine inside the line edit, whose cursor blink is stopped with a long
+  // text: each blink asks where the cursor is on the whole line, a walk over every glyph.
+  QObject *LineControl = nullptr;
   // The cursor's blink with a long text (Qt's own state is not reachable).
   QBasicTimer Blink;
   bool BlinkOn = true;

@@ -80,6 +80,19 @@ TEdit::TEdit(QWidget *Parent) : QLineEdit(Parent) {
   setMaxLength(std::numeric_limits<int>::max());
   connect(this, &QLineEdit::cursorPositionChanged, this, &TEdit::RestartBlink);
   connect(this, &QLineEdit::textChanged, this, &TEdit::RestartBlink);
+  for (QObject *Child : children())
+    if (Child->inherits("QWidgetLineControl")) {
+      LineControl = Child;
+      LineControl->installEventFilter(this);
+    }
+}
+
+bool TEdit::eventFilter(QObject *Watched, QEvent *Event) {
+  // The engine's timers are its cursor blink and, in modes this field never uses,
+  // password echo and keypad navigation.
+  if (Watched == LineControl && Event->type() == QEvent::Timer && IsLong())
+    return true;
+  return QLineEdit::eventFilter(Watched, Event);
 }
 
 void TEdit::PasteLine(QClipboard::Mode Mode) {
