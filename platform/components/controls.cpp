@@ -7,7 +7,6 @@
 #include <QStringEncoder>
 
 #include <algorithm>
-#include <limits>
 #include <vector>
 
 namespace platform {
@@ -68,10 +67,6 @@ void TButton::keyPressEvent(QKeyEvent *Event) {
     return;
   }
   QPushButton::keyPressEvent(Event);
-}
-
-TEdit::TEdit(QWidget *Parent) : QLineEdit(Parent) {
-  setMaxLength(std::numeric_limits<int>::max());
 }
 
 } // namespace platform

@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# Pastes through the real X clipboard as a person would. A text with line breaks keeps
+# its first line, by Ctrl+V and by the selection's middle click. 16 MiB pasted into the
+# focused input is shown (the field's pixels are not blank), digested whole, and the
+# idle window then uses next to no CPU, read from /proc.
+# Usage (inside an X session): long_paste_e2e.sh PATH-TO-md5text PATH-TO-x11_close PATH-TO-x11_ink
+set -euo pipefail
+program=$1
+closer=$2
+ink=$3
+work=$(mktemp -d)
+pid=
+trap '[ -z "$pid" ] || kill "$pid" 2>/dev/null || true; rm -rf "$work"' EXIT
+fail() { echo "long paste e2e: $*" >&2; exit 1; }
+export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$work}
+
+# Puts a file on a selection, and waits until xclip, which serves it from a process of
+# its own, has taken the selection: a paste before that would get the old owner's text.
+offer() { # offer SELECTION FILE
+  xclip -selection "$1" -i "$2"
+  local want
+  want=$(md5sum <"$2")
+  for _ in $(seq 100); do
+    [ "$(timeout 5 xclip -selection "$1" -o 2>/dev/null | md5sum)" = "$want" ] && return
+    sleep 0.1
+  done
+  fail "xclip did not take the $1 selection"
+}
+
+# Clicks "get md5", copies the output field and waits for the clipboard to hold the digest
+# of FILE's bytes; the click waits behind whatever the window is still doing.
+expect_digest() { # expect_digest FILE
+  local expected got=
+  expected=$(md5sum <"$1" | cut -c 1-32 | tr a-f A-F)
+  xdotool mousemove --window "$win" 45 68 click 1  # Button1 at 8,56 75x25
+  xdotool mousemove --window "$win" 100 42 click 1 # Edit2 at 7,32 265x21
+  xdotool key ctrl+a ctrl+c
+  for _ in $(seq 600); do
+    got=$(timeout 5 xclip -o -selection clipboard 2>/dev/null | head -c 64 | tr -d '\0' || true)
+    [ "$got" = "$expected" ] && return
+    sleep 0.1
+  done
+  fail "the output shows '$got', expected '$expected' (the digest of $(head -c 40 "$1")...)"
+}
+
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$pid/stat"; }
+
+"$program" &
+pid=$!
+win=$(timeout 20 xdotool search --sync --onlyvisible --name '^Form1$' | head -n 1) ||
+  fail "no window named Form1 appeared"
+xdotool windowfocus --sync "$win"
+
+# One line of each paste: the text before the first line break.
+printf 'abc\r\ndef\n' >"$work/clip"
+printf '12\n34' >"$work/primary"
+printf 'abc12' >"$work/shown"
+offer clipboard "$work/clip"
+offer primary "$work/primary"
+xdotool mousemove --window "$win" 100 18 click 1 # Edit1 at 8,8 265x21
+xdotool key ctrl+v
+xdotool click 2 # the selection, pasted where the middle button puts the cursor: the end
+expect_digest "$work/shown"
+
+# 16 MiB of words on one line, then a line break and a second line.
+phrase='lorem ipsum dolor sit amet, consectetur adipiscing elit '
+for _ in $(seq 9); do phrase+=$phrase; done # 28 KiB
+for _ in $(seq 600); do printf %s "$phrase"; done >"$work/line"
+truncate -s 16777216 "$work/line"
+{ cat "$work/line"; printf '\nsecond line\n'; } >"$work/clip"
+offer clipboard "$work/clip"
+xdotool mousemove --window "$win" 100 18 click 1
+xdotool key ctrl+a ctrl+v
+expect_digest "$work/line"
+
+# Back in the input: the text is shown, and the idle window leaves the CPU alone.
+xdotool mousemove --window "$win" 100 18 click 1
+hz=$(getconf CLK_TCK)
+settled=
+for _ in $(seq 60); do # until the click and its paint are done
+  before=$(cpu_ticks)
+  sleep 1
+  [ $(($(cpu_ticks) - before)) -le $((hz / 5)) ] && { settled=yes; break; }
+done
+[ -n "$settled" ] || fail "the window kept using CPU after the paste"
+pixels=$("$ink" "$win" 12 11 257 15) # inside Edit1's frame
+[ "$pixels" -ge 50 ] || fail "the input looks empty ($pixels pixels differ from its background)"
+before=$(cpu_ticks)
+sleep 5
+used=$(($(cpu_ticks) - before))
+# A fifth of a core over 5 s, a wide margin over what a blinking cursor costs.
+[ "$used" -le "$hz" ] || fail "the idle window used $used ticks of $hz per second over 5 s"
+
+"$closer" "$win"
+timeout 10 tail --pid="$pid" -f /dev/null || fail "still running after its window was closed"
+status=0
+wait "$pid" || status=$?
+pid=
+[ "$status" -eq 0 ] || fail "exit code $status"
+echo "long paste e2e: one line kept of each paste; 16 MiB shown ($pixels pixels of ink)," \
+  "digested whole; idle CPU $used ticks over 5 s ($hz a second)"

@@ -1,0 +1,235 @@
+// The input field with pasted text: one line kept of every paste, whichever way it is
+// made, and a long text shown and edited as a short one is.
+#include "oracle.h"
+#include "window/Unit1.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QInputMethodQueryEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using platform::Application;
+using platform::TEdit;
+
+namespace {
+
+// Words of varied length: a text whose every position looks different from its
+// neighbours', so a view or a hit one character off shows.
+QString Words(qsizetype Size) {
+  static const char *const Vocabulary[] = {"lorem", "ipsum",       "dolor",      "sit", "amet",
+                                           "elit",  "consectetur", "adipiscing", "sed", "do"};
+  QString Text;
+  for (unsigned I = 0; Text.size() < Size; I = I * 1103515245u + 12345u)
+    Text += QLatin1String(Vocabulary[(I >> 16) % 10]) + u' ';
+  Text.truncate(Size);
+  return Text;
+}
+
+// An input field at the designed size, with a text and the cursor where given. Fully
+// hinted glyphs have whole-pixel advances, so a stretch of text looks the same wherever
+// its layout starts.
+struct TField : TEdit {
+  explicit TField(const QString &Text = {}, int Cursor = -1) {
+    resize(265, 21);
+    QFont Hinted = font();
+    Hinted.setHintingPreference(QFont::PreferFullHinting);
+    setFont(Hinted);
+    setText(Text);
+    if (Cursor >= 0)
+      setCursorPosition(Cursor);
+  }
+};
+
+void Paste(TEdit &Edit, const QString &Clip) {
+  QApplication::clipboard()->setText(Clip);
+  QTest::keyClick(&Edit, Qt::Key_V, Qt::ControlModifier);
+}
+
+// Each line break ends what a paste keeps; what comes before the first stays whole.
+TEST(EditPaste, KeepsTheTextUpToTheFirstLineBreak) {
+  const struct {
+    QString Clip, Kept;
+  } Cases[] = {
+      {u"abc\ndef"_qs, u"abc"_qs},        {u"abc\r\ndef"_qs, u"abc"_qs},
+      {u"abc\rdef"_qs, u"abc"_qs},        {u"abc\u2028def"_qs, u"abc"_qs},
+      {u"abc\u2029def"_qs, u"abc"_qs},    {u"abc\n"_qs, u"abc"_qs},
+      {u"abc\r\n\r\n"_qs, u"abc"_qs},     {u"\nabc"_qs, u""_qs},
+      {u"tab\there"_qs, u"tab\there"_qs}, {u"no break at all"_qs, u"no break at all"_qs},
+  };
+  for (const auto &Case : Cases) {
+    TField Edit(u"[]"_qs, 1);
+    Paste(Edit, Case.Clip);
+    EXPECT_EQ(Edit.text(), u'[' + Case.Kept + u']') << Case.Clip.toStdString();
+    EXPECT_EQ(Edit.cursorPosition(), 1 + Case.Kept.size());
+  }
+}
+
+// Every way a person pastes into the field goes through the same rule. (The X11
+// selection's middle click is tested end to end: this platform has no selection.)
+TEST(EditPaste, EveryPastePathKeepsOneLine) {
+  const QString Clip = u"one\r\ntwo"_qs;
+  const std::function<void(TEdit &)> Paths[] = {
+      [](TEdit &Edit) { QTest::keyClick(&Edit, Qt::Key_V, Qt::ControlModifier); },
+      [](TEdit &Edit) { QTest::keyClick(&Edit, Qt::Key_Insert, Qt::ShiftModifier); },
+      [](TEdit &Edit) {
+        QContextMenuEvent Event(QContextMenuEvent::Mouse, QPoint(5, 5),
+                                Edit.mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(&Edit, &Event);
+        auto *Menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        ASSERT_NE(Menu, nullptr);
+        for (QAction *Action : Menu->actions())
+          if (Action->text().startsWith(u"&Paste"))
+            Action->trigger();
+        Menu->close();
+      },
+      [&Clip](TEdit &Edit) {
+        QMimeData Data;
+        Data.setText(Clip);
+        // Dragged in and dropped at the end of the text.
+        const QPoint At(Edit.width() - 5, 10);
+        QDragEnterEvent Enter(At, Qt::CopyAction, &Data, Qt::LeftButton, {});
+        QApplication::sendEvent(&Edit, &Enter);
+        QDropEvent Drop(At, Qt::CopyAction, &Data, Qt::LeftButton, {});
+        QApplication::sendEvent(&Edit, &Drop);
+        EXPECT_TRUE(Drop.isAccepted());
+      },
+  };
+  for (std::size_t I = 0; I < std::size(Paths); ++I) {
+    TField Edit(u"ab"_qs);
+    Edit.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Edit));
+    QApplication::clipboard()->setText(Clip);
+    Paths[I](Edit);
+    EXPECT_EQ(Edit.text(), u"abone"_qs) << "path " << I;
+  }
+}
+
+// A paste replaces the selection; SetText and typed text are not pastes.
+TEST(EditPaste, ReplacesTheSelectionAndLeavesSetTextAlone) {
+  TField Edit(u"keep REPLACE keep"_qs);
+  Edit.setSelection(5, 7);
+  Paste(Edit, u"new\nold"_qs);
+  EXPECT_EQ(Edit.text(), u"keep new keep"_qs);
+
+  Edit.SetText("two\nlines\r\n");
+  EXPECT_EQ(Edit.Text(), "two\nlines\r\n");
+}
+
+// What the field shows is what is digested: "abc" pasted with its trailing newline.
+TEST(EditPaste, TheWindowDigestsThePastedLine) {
+  Application.CreateForm(Form1);
+  Paste(*Form1->Edit1, u"abc\n"_qs);
+  Form1->Button1->click();
+  EXPECT_EQ(Form1->Edit2->text(), u"900150983CD24FB0D6963F7D28E17F72"_qs);
+  Application.DestroyComponents();
+}
+
+// A long text looks as the same stretch of text does in a field that holds only that
+// stretch: at its start, at its end, and with a selection across the view.
+TEST(EditLongText, ShowsWhatAShortTextShows) {
+  const qsizetype Size = 3 * TEdit::LongText, Stretch = 400;
+  const QString Text = Words(Size);
+  const struct {
+    const char *Where;
+    qsizetype Offset; // of the short field's text in the long one
+    int Cursor, SelectFrom, SelectLength;
+  } Cases[] = {
+      {"start", 0, 0, -1, 0},
+      {"end", Size - Stretch, Stretch, -1, 0},
+      {"selection at the end", Size - Stretch, Stretch, Stretch - 30, 25},
+  };
+  for (const auto &Case : Cases) {
+    TField Long(Text), Short(Text.mid(Case.Offset, Stretch));
+    Long.setCursorPosition(int(Case.Offset + Case.Cursor));
+    Short.setCursorPosition(Case.Cursor);
+    if (Case.SelectFrom >= 0) {
+      Long.setSelection(int(Case.Offset + Case.SelectFrom), Case.SelectLength);
+      Short.setSelection(Case.SelectFrom, Case.SelectLength);
+    }
+    EXPECT_EQ(Long.grab().toImage(), Short.grab().toImage()) << Case.Where;
+  }
+}
+
+// The mouse finds the same characters in a long text's view as in a short field: a
+// click, a shift-click, a drag and a double click on a word.
+TEST(EditLongText, MouseHitsWhatIsShown) {
+  const qsizetype Size = 3 * TEdit::LongText, Stretch = 400, Offset = Size - Stretch;
+  const QString Text = Words(Size);
+  TField Long(Text), Short(Text.mid(Offset, Stretch));
+  for (TField *Edit : {&Long, &Short}) {
+    Edit->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Edit));
+  }
+  const std::function<void(TEdit &)> Gestures[] = {
+      [](TEdit &Edit) { QTest::mouseClick(&Edit, Qt::LeftButton, {}, QPoint(100, 10)); },
+      [](TEdit &Edit) {
+        QTest::mouseClick(&Edit, Qt::LeftButton, {}, QPoint(60, 10));
+        QTest::mouseClick(&Edit, Qt::LeftButton, Qt::ShiftModifier, QPoint(200, 10));
+      },
+      [](TEdit &Edit) {
+        QTest::mousePress(&Edit, Qt::LeftButton, {}, QPoint(30, 10));
+        QTest::mouseMove(&Edit, QPoint(150, 10));
+        QTest::mouseRelease(&Edit, Qt::LeftButton, {}, QPoint(150, 10));
+      },
+      [](TEdit &Edit) { QTest::mouseDClick(&Edit, Qt::LeftButton, {}, QPoint(120, 10)); },
+  };
+  for (std::size_t I = 0; I < std::size(Gestures); ++I) {
+    for (TField *Edit : {&Long, &Short}) {
+      Edit->end(false);
+      Edit->repaint(); // Qt's line edit scrolls while it paints
+      Gestures[I](*Edit);
+    }
+    EXPECT_EQ(Long.cursorPosition() - Offset, Short.cursorPosition()) << "gesture " << I;
+    EXPECT_EQ(Long.selectedText(), Short.selectedText()) << "gesture " << I;
+  }
+}
+
+// An input method is told about the text around the cursor, not sent the whole text on
+// every query, and the positions it gets are within that stretch.
+TEST(EditLongText, InputMethodsGetTheTextAroundTheCursor) {
+  const QString Text = Words(20 * TEdit::LongText);
+  const int Cursor = int(Text.size() / 2);
+  TField Edit(Text);
+  Edit.setSelection(Cursor - 10, 10); // the anchor ten characters before the cursor
+  QInputMethodQueryEvent Query(Qt::ImSurroundingText | Qt::ImCursorPosition | Qt::ImAnchorPosition |
+                               Qt::ImTextBeforeCursor | Qt::ImTextAfterCursor);
+  QApplication::sendEvent(&Edit, &Query);
+  const QString Around = Query.value(Qt::ImSurroundingText).toString();
+  const int At = Query.value(Qt::ImCursorPosition).toInt();
+
+  EXPECT_LT(Around.size(), Text.size() / 10);
+  ASSERT_GT(At, 10);
+  ASSERT_LT(At, Around.size());
+  EXPECT_EQ(Around, Text.mid(Cursor - At, Around.size()));
+  EXPECT_EQ(Query.value(Qt::ImAnchorPosition).toInt(), At - 10);
+  EXPECT_EQ(Query.value(Qt::ImTextBeforeCursor).toString(), Around.left(At));
+  EXPECT_EQ(Query.value(Qt::ImTextAfterCursor).toString(), Around.mid(At));
+}
+
+// A long paste is one step of undo, after the typing that followed it, and of redo.
+TEST(EditLongText, LongPasteIsOneUndoStep) {
+  const QString Pasted = Words(2 * TEdit::LongText);
+  TField Edit(u"before"_qs, 3);
+  Paste(Edit, Pasted + u"\nnot this"_qs);
+  const QString After = u"bef"_qs + Pasted + u"ore"_qs;
+  ASSERT_EQ(Edit.text(), After);
+  EXPECT_EQ(Edit.cursorPosition(), 3 + Pasted.size());
+  QTest::keyClicks(&Edit, "typed");
+
+  QTest::keyClick(&Edit, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(Edit.text(), After);
+  QTest::keyClick(&Edit, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(Edit.text(), u"before"_qs);
+  EXPECT_EQ(Edit.cursorPosition(), 3);
+  QTest::keyClick(&Edit, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(Edit.text(), After);
+}
+
+} // namespace
