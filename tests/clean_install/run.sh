@@ -64,7 +64,7 @@ in_root() { chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-
 apt_get() { in_root env DEBIAN_FRONTEND=noninteractive apt-get -q -o Dpkg::Use-Pty=0 -o Acquire::Retries=3 "$@"; }
 
 cp "$deb" "$root/tmp/"
-cp build/release/tests/e2e/x11_close tests/e2e/md5text_e2e.sh tests/clean_install/session.sh "$root/tmp/"
+cp build/release/tests/e2e/x11_close tests/e2e/md5text_e2e.sh tests/e2e/close_window.sh tests/clean_install/session.sh "$root/tmp/"
 apt_get update >/dev/null
 # Without recommended packages: the package's own dependencies must be enough.
 apt_get install -y --no-install-recommends "./tmp/$(basename "$deb")" >"$state/install.log" 2>&1 ||

@@ -12,6 +12,7 @@ export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
 pid=
 trap '[ -z "$pid" ] || kill "$pid" 2>/dev/null || true' EXIT
 fail() { echo "high dpi: $*" >&2; exit 1; }
+source "$(dirname "$0")/close_window.sh"
 
 for case in "144 432x182" "192 576x242"; do
   read -r dpi expected <<<"$case"
@@ -29,11 +30,7 @@ for case in "144 432x182" "192 576x242"; do
   done
   [ "$size" = "$expected" ] || fail "at $dpi dpi the window is $size, expected $expected"
 
-  "$closer" "$win"
-  status=0
-  timeout 10 tail --pid="$pid" -f /dev/null || fail "still running after its window was closed"
-  wait "$pid" || status=$?
+  close_window "$closer" "$win" "$pid"
   pid=
-  [ "$status" -eq 0 ] || fail "exit code $status at $dpi dpi"
   echo "high dpi: at $dpi dpi the window is $size"
 done

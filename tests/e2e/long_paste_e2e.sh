@@ -12,6 +12,7 @@ work=$(mktemp -d)
 pid=
 trap '[ -z "$pid" ] || kill "$pid" 2>/dev/null || true; rm -rf "$work"' EXIT
 fail() { echo "long paste e2e: $*" >&2; exit 1; }
+source "$(dirname "$0")/close_window.sh"
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$work}
 
 # Puts a file on a selection, and waits until xclip, which serves it from a process of
@@ -91,11 +92,7 @@ used=$(($(cpu_ticks) - before))
 # A fifth of a core over 5 s, a wide margin over what a blinking cursor costs.
 [ "$used" -le "$hz" ] || fail "the idle window used $used ticks of $hz per second over 5 s"
 
-"$closer" "$win"
-timeout 10 tail --pid="$pid" -f /dev/null || fail "still running after its window was closed"
-status=0
-wait "$pid" || status=$?
+close_window "$closer" "$win" "$pid"
 pid=
-[ "$status" -eq 0 ] || fail "exit code $status"
 echo "long paste e2e: one line kept of each paste; 16 MiB shown ($pixels pixels of ink)," \
   "digested whole; idle CPU $used ticks over 5 s ($hz a second)"

@@ -8,6 +8,7 @@ closer=$2
 text='  The quick brown fox, 42 times! '
 
 fail() { echo "e2e: $*" >&2; kill "$pid" 2>/dev/null || true; exit 1; }
+source "$(dirname "$0")/close_window.sh"
 
 # Qt wants a private runtime directory; a bare session has none.
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
@@ -38,9 +39,5 @@ for _ in $(seq 50); do
 done
 [ "$got" = "$expected" ] || fail "clipboard holds '$got', expected '$expected'"
 
-"$closer" "$win"
-status=0
-timeout 10 tail --pid="$pid" -f /dev/null || fail "still running after its window was closed"
-wait "$pid" || status=$?
-[ "$status" -eq 0 ] || fail "exit code $status"
+close_window "$closer" "$win" "$pid"
 echo "e2e: digest $got copied from the window; exit code 0"

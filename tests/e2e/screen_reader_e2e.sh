@@ -19,6 +19,7 @@ cleanup() {
 }
 trap cleanup EXIT
 fail() { echo "screen reader: $*" >&2; exit 1; }
+source "$here/close_window.sh"
 
 # No screen reader runs here to switch Qt's AT-SPI bridge on; this does.
 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$program" &
@@ -28,10 +29,6 @@ pid=$!
 
 win=$(timeout 20 xdotool search --sync --onlyvisible --name '^Form1$' | head -n 1) ||
   fail "no window named Form1"
-"$closer" "$win"
-status=0
-timeout 10 tail --pid="$pid" -f /dev/null || fail "still running after its window was closed"
-wait "$pid" || status=$?
+close_window "$closer" "$win" "$pid"
 pid=
-[ "$status" -eq 0 ] || fail "exit code $status"
 echo "screen reader: exit code 0"

@@ -61,15 +61,7 @@ states_of() {
     sed -n 's/.*window state: //p; s/^_NET_WM_STATE(ATOM) = //p' | tr '\n,' '  ' | tr -s ' '
 }
 
-# close_window CLOSER WINDOW PID: closes the window as its close button would and checks
-# that the program PID ends with exit code 0.
-close_window() {
-  local status=0
-  "$1" "$2"
-  timeout 10 tail --pid="$3" -f /dev/null || fail "still running after its window was closed"
-  wait "$3" || status=$?
-  [ "$status" -eq 0 ] || fail "exit code $status after its window was closed"
-}
+source "$(dirname "${BASH_SOURCE[0]}")/close_window.sh"
 
 # wait_until DESCRIPTION COMMAND...: runs COMMAND until it succeeds, for at most half a
 # minute, then fails with DESCRIPTION and what `observe` (set by the caller) printed last.
