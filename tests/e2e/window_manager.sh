@@ -30,6 +30,20 @@ start_window_manager() {
   rm -f "$ready" "$log"
 }
 
+# start_framed PROGRAM: starts the window manager, then PROGRAM, and waits for its window.
+# Sets wm, pid and win; both processes and a private runtime directory (Qt wants one; a
+# bare session has none) go when the test ends.
+start_framed() {
+  runtime=$(mktemp -d)
+  export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$runtime}
+  start_window_manager
+  "$1" &
+  pid=$!
+  trap 'kill "$pid" "$wm" 2>/dev/null; rm -rf "$runtime"' EXIT
+  win=$(timeout 20 xdotool search --sync --onlyvisible --name '^Form1$' | head -n 1) ||
+    fail "no window named Form1 appeared"
+}
+
 # frame_of WINDOW: prints the frame's "x y width height" around the client WINDOW, or
 # nothing while the window manager has not framed it.
 frame_of() {

@@ -9,16 +9,9 @@ set -euo pipefail
 program=$1
 closer=$2
 test_name="window states"
-runtime=$(mktemp -d) # Qt wants a private runtime directory; a bare session has none
-export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$runtime}
 source "$(dirname "$0")/window_manager.sh"
 
-start_window_manager
-"$program" &
-pid=$!
-trap 'kill "$pid" "$wm" 2>/dev/null; rm -rf "$runtime"' EXIT
-win=$(timeout 20 xdotool search --sync --onlyvisible --name '^Form1$' | head -n 1) ||
-  fail "no window named Form1 appeared"
+start_framed "$program"
 observe() { echo "frame $(frame_of "$win"), client $(client_size_of "$win"), state $(states_of "$win")"; }
 
 # Returns once the program has handled every event the window system sent it so far: it
