@@ -20,6 +20,9 @@ using platform::TEdit;
 
 namespace {
 
+// Long enough that laying out the whole text on every change would show.
+constexpr qsizetype LongText = 10000;
+
 // Words of varied length: a text whose every position looks different from its
 // neighbours', so a view or a hit one character off shows.
 QString Words(qsizetype Size) {
@@ -134,7 +137,7 @@ TEST(EditPaste, TheWindowDigestsThePastedLine) {
 // A long text looks as the same stretch of text does in a field that holds only that
 // stretch: at its start, at its end, and with a selection across the view.
 TEST(EditLongText, ShowsWhatAShortTextShows) {
-  const qsizetype Size = 3 * TEdit::LongText, Stretch = 400;
+  const qsizetype Size = 3 * LongText, Stretch = 400;
   const QString Text = Words(Size);
   const struct {
     const char *Where;
@@ -160,7 +163,7 @@ TEST(EditLongText, ShowsWhatAShortTextShows) {
 // The mouse finds the same characters in a long text's view as in a short field: a
 // click, a shift-click, a drag and a double click on a word.
 TEST(EditLongText, MouseHitsWhatIsShown) {
-  const qsizetype Size = 3 * TEdit::LongText, Stretch = 400, Offset = Size - Stretch;
+  const qsizetype Size = 3 * LongText, Stretch = 400, Offset = Size - Stretch;
   const QString Text = Words(Size);
   TField Long(Text), Short(Text.mid(Offset, Stretch));
   for (TField *Edit : {&Long, &Short}) {
@@ -194,7 +197,7 @@ TEST(EditLongText, MouseHitsWhatIsShown) {
 // An input method is told about the text around the cursor, not sent the whole text on
 // every query, and the positions it gets are within that stretch.
 TEST(EditLongText, InputMethodsGetTheTextAroundTheCursor) {
-  const QString Text = Words(20 * TEdit::LongText);
+  const QString Text = Words(20 * LongText);
   const int Cursor = int(Text.size() / 2);
   TField Edit(Text);
   Edit.setSelection(Cursor - 10, 10); // the anchor ten characters before the cursor
@@ -215,7 +218,7 @@ TEST(EditLongText, InputMethodsGetTheTextAroundTheCursor) {
 
 // A long paste is one step of undo, after the typing that followed it, and of redo.
 TEST(EditLongText, LongPasteIsOneUndoStep) {
-  const QString Pasted = Words(2 * TEdit::LongText);
+  const QString Pasted = Words(2 * LongText);
   TField Edit(u"before"_qs, 3);
   Paste(Edit, Pasted + u"\nnot this"_qs);
   const QString After = u"bef"_qs + Pasted + u"ore"_qs;

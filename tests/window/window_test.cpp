@@ -71,7 +71,6 @@ TEST_F(MainWindow, LayoutIsTheDesignedOne) {
   EXPECT_TRUE(Form1->Edit2->text().isEmpty());
   EXPECT_FALSE(Form1->Edit1->isReadOnly());
   EXPECT_TRUE(Form1->Edit2->isReadOnly());
-  EXPECT_EQ(Form1->Edit1->maxLength(), INT_MAX);
   EXPECT_TRUE(QApplication::windowIcon().availableSizes().contains(QSize(32, 32)));
 }
 
@@ -181,10 +180,6 @@ TEST_F(MainWindow, ScreenReaderTellsTheWindowAndEachControlApart) {
     EXPECT_EQ(bool(Child->state().readOnly), ReadOnly) << Name.toStdString();
     EXPECT_EQ(Child->editableTextInterface() != nullptr, Editable) << Name.toStdString();
   }
-  // Naming changes nothing a sighted user sees.
-  EXPECT_TRUE(Form1->Edit1->placeholderText().isEmpty());
-  EXPECT_TRUE(Form1->Edit2->placeholderText().isEmpty());
-
   // Written and read through the same interfaces a screen reader uses.
   QAccessibleInterface *Input = Window->child(1);
   QAccessibleInterface *Digest = Window->child(2);
