@@ -26,7 +26,7 @@ void TGapBuffer::Open(qsizetype At, qsizetype Room) {
     // spare room stays small beside the text.
     const qsizetype Needed = Size + Room;
     const qsizetype NewCapacity = Needed + std::max<qsizetype>(64, Needed / 8);
-    auto NewData = std::make_unique<char16_t[]>(std::size_t(NewCapacity));
+    auto NewData = std::make_unique_for_overwrite<char16_t[]>(std::size_t(NewCapacity));
     copy(0, At, NewData.get());
     copy(At, Size - At, NewData.get() + NewCapacity - (Size - At));
     Data = std::move(NewData);
