@@ -1,6 +1,7 @@
 // A click on "get md5" with 16 MiB of text in the input, against the raw digest of the
 // same bytes: what the window adds to the digest itself.
 #include "digest/md5.h"
+#include "platform/components/application.h"
 #include "ratio_reporter.h"
 #include "window/Unit1.h"
 

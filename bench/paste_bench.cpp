@@ -5,6 +5,7 @@
 // memory is that paste's.
 //
 // Usage: paste_bench MEBIBYTES [IDLE-SECONDS]
+#include "platform/components/application.h"
 #include "window/Unit1.h"
 
 #include <QApplication>

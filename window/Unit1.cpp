@@ -4,6 +4,6 @@
 
 TForm1 *Form1 = nullptr;
 
-void TForm1::Button1Click(TObject * /*Sender*/) {
+void TForm1::Button1Click(platform::TObject * /*Sender*/) {
   Edit2->SetText(digest::MD5HexDigest(Edit1->Text()));
 }

@@ -1,3 +1,4 @@
+#include "platform/components/application.h"
 #include "window/Unit1.h"
 
 #include <QGuiApplication>

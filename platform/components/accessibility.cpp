@@ -1,7 +1,7 @@
 #include "platform/components/accessibility.h"
 
 #include "platform/components/edit.h"
-#include "platform/components/forms.h"
+#include "platform/components/form.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

@@ -5,7 +5,7 @@
 // Every paste keeps only the first line of what is pasted.
 #pragma once
 
-#include "platform/components/controls.h"
+#include "platform/components/control.h"
 #include "platform/components/gapbuffer.h"
 
 #include <QBasicTimer>

@@ -1,6 +1,9 @@
 #include "platform/components/formreader.h"
 
+#include "platform/components/button.h"
 #include "platform/components/edit.h"
+#include "platform/components/form.h"
+#include "platform/components/object.h"
 
 #include <QFile>
 #include <QMetaMethod>

@@ -2,11 +2,13 @@
 // as the resource ":/forms/<CLASS NAME IN UPPER CASE>".
 #pragma once
 
-#include "platform/components/forms.h"
+#include <QString>
 
 class QIODevice;
 
 namespace platform {
+
+class TForm;
 
 // Creates the controls the definition names, applies its properties, binds each
 // control to the form's field of the same name and each OnClick to the form's slot of

@@ -1,5 +1,7 @@
 // The component layer on small forms of the tests' own: handler exceptions, and
 // definitions that must be refused rather than half-loaded.
+#include "platform/components/application.h"
+#include "platform/components/button.h"
 #include "platform/components/edit.h"
 #include "platform/components/formreader.h"
 

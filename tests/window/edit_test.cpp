@@ -1,6 +1,7 @@
 // The input field with pasted text: one line kept of every paste, whichever way it is
 // made, and a long text shown and edited as a short one is.
 #include "oracle.h"
+#include "platform/components/application.h"
 #include "window/Unit1.h"
 
 #include <QApplication>

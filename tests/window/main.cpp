@@ -1,6 +1,6 @@
 // The widget tests share one QApplication on the offscreen platform; Application
 // finds it and leaves it alone when a test's Run ends.
-#include "platform/components/forms.h"
+#include "platform/components/application.h"
 
 #include <QApplication>
 

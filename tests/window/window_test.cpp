@@ -1,5 +1,6 @@
 // The main window as a person meets it, on Qt's offscreen platform.
 #include "oracle.h"
+#include "platform/components/application.h"
 #include "window/Unit1.h"
 
 #include <QAccessible>

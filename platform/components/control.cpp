@@ -1,8 +1,5 @@
-#include "platform/components/controls.h"
+#include "platform/components/control.h"
 
-#include "platform/components/forms.h"
-
-#include <QKeyEvent>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -58,27 +55,6 @@ std::string TControl::Encode(qsizetype Size,
 
 void TControl::SetText(const std::string &Value) {
   SetTextBuf(QStringDecoder(Local8Bit)(QByteArrayView(Value.data(), qsizetype(Value.size()))));
-}
-
-TButton::TButton(QWidget *Parent) : QPushButton(Parent) {
-  connect(this, &QPushButton::clicked, this, &TButton::Click);
-}
-
-void TButton::Click() {
-  if (OnClick)
-    Application.Guard(this, [this] { OnClick(this); });
-}
-
-void TButton::keyPressEvent(QKeyEvent *Event) {
-  // A focused button clicks on Return and Enter as well as on Space; a plain Qt
-  // window outside a dialog would ignore them.
-  if ((Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Enter) &&
-      (Event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-    Event->accept();
-    click();
-    return;
-  }
-  QPushButton::keyPressEvent(Event);
 }
 
 } // namespace platform

@@ -1,19 +1,14 @@
-// The controls of our component layer: thin Qt widgets with the interface the
-// window's code is written against (Text as bytes, OnClick). TEdit is in edit.h.
+// TControl: what every control of the layer offers the window's code, its text as the
+// bytes a digest is taken over.
 #pragma once
 
-#include <QPushButton>
+#include <QString>
 #include <QStringView>
 
 #include <functional>
 #include <string>
 
 namespace platform {
-
-using TObject = QObject;
-
-// An event handler: called with the object that raised the event.
-using TNotifyEvent = std::function<void(TObject *Sender)>;
 
 // A control's text as bytes in the locale's 8-bit encoding (UTF-8 on Linux and macOS,
 // the ANSI code page on Windows): what the digest of a text is taken over.
@@ -32,22 +27,6 @@ protected:
   static std::string Encode(qsizetype Size,
                             const std::function<void(qsizetype, qsizetype, char16_t *)> &Copy);
   static std::string Encode(QStringView Chars);
-};
-
-class TButton : public QPushButton, public TControl {
-  Q_OBJECT
-public:
-  explicit TButton(QWidget *Parent = nullptr);
-
-  // Called once per click, by mouse or keyboard, inside the application's guard.
-  TNotifyEvent OnClick;
-  // Raises OnClick as a user's click would.
-  void Click();
-
-protected:
-  void keyPressEvent(QKeyEvent *Event) override;
-  QString GetTextBuf() const override { return text(); }
-  void SetTextBuf(const QString &Value) override { setText(Value); }
 };
 
 } // namespace platform

@@ -1,23 +1,18 @@
-#include "platform/components/forms.h"
+#include "platform/components/application.h"
 
 #include "platform/components/accessibility.h"
-#include "platform/components/formreader.h"
+#include "platform/components/windowsystemstart.h"
 
 #include <QApplication>
-#include <QCloseEvent>
 #include <QFile>
 #include <QIcon>
-#include <QMargins>
 #include <QMessageBox>
-#include <QWindow>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
 #include <new>
-#include <vector>
+#include <stdexcept>
 
 namespace platform {
 
@@ -62,105 +57,7 @@ void ShowError(const QString &Message) {
   std::_Exit(EXIT_FAILURE);
 }
 
-// Qt ends the program with abort() when no window system answers, advising to reinstall
-// it, which is wrong and leaves a core dump. While Qt connects, its messages are held
-// back: when the platform plugin fails, the layer says why in one line and fails with 1;
-// otherwise they are passed on as if nothing had held them.
-class TWindowSystemStart {
-public:
-  TWindowSystemStart() { Previous = qInstallMessageHandler(Hold); }
-  TWindowSystemStart(const TWindowSystemStart &) = delete;
-  TWindowSystemStart &operator=(const TWindowSystemStart &) = delete;
-  ~TWindowSystemStart() {
-    qInstallMessageHandler(Previous);
-    const std::lock_guard<std::mutex> Lock(Mutex);
-    for (const THeld &Message : Held)
-      Pass(Message.Type, Message.Category, Message.Text);
-    Held.clear();
-  }
-
-private:
-  struct THeld {
-    QtMsgType Type;
-    QByteArray Category;
-    QString Text;
-  };
-
-  static void Hold(QtMsgType Type, const QMessageLogContext &Context, const QString &Text) {
-    const std::lock_guard<std::mutex> Lock(Mutex);
-    const QByteArray Category(Context.category != nullptr ? Context.category : "default");
-    if (Type != QtFatalMsg) {
-      Held.push_back({Type, Category, Text});
-      return;
-    }
-    // The platform plugins speak (under qt.qpa) before Qt gives up on all of them.
-    const bool NoWindowSystem = std::any_of(Held.begin(), Held.end(), [](const THeld &Message) {
-      return Message.Category.startsWith("qt.qpa");
-    });
-    if (NoWindowSystem) {
-      std::fprintf(stderr, "cannot open a window: no display "
-                           "(DISPLAY/WAYLAND_DISPLAY unset or unreachable)\n");
-      std::_Exit(EXIT_FAILURE);
-    }
-    // Any other fatal error stays Qt's own, with what led up to it.
-    for (const THeld &Message : Held)
-      Pass(Message.Type, Message.Category, Message.Text);
-    Held.clear();
-    Previous(Type, Context, Text);
-  }
-
-  static void Pass(QtMsgType Type, const QByteArray &Category, const QString &Text) {
-    const QMessageLogContext Context(nullptr, 0, nullptr, Category.constData());
-    Previous(Type, Context, Text);
-  }
-
-  static inline QtMessageHandler Previous = nullptr;
-  static inline std::mutex Mutex;
-  static inline std::vector<THeld> Held;
-};
-
 } // namespace
-
-TForm::TForm() : QWidget(nullptr) {}
-
-void TForm::SetOuterSize(QSize Size) {
-  OuterSize = Size;
-  Fitted = false;
-  resize(Size);
-}
-
-// The designed outer size is where the window starts, nothing more. The frame's size is
-// known only once a window manager has framed the window (where none does, the client
-// area is already the whole outer size); the client is shrunk by it once, the first time
-// it is known while the window is in its normal state. From then on the window manager
-// and the user decide: maximising changes the frame too, and fitting again would undo it.
-void TForm::FitOuterSize() {
-  if (Fitted || !OuterSize.isValid() || windowHandle() == nullptr ||
-      (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)))
-    return;
-  const QMargins Frame = windowHandle()->frameMargins();
-  if (Frame.isNull())
-    return;
-  Fitted = true;
-  resize(OuterSize.shrunkBy(Frame));
-}
-
-void TForm::showEvent(QShowEvent *Event) {
-  QWidget::showEvent(Event);
-  FitOuterSize();
-}
-
-// A window manager frames a window as it moves it into place.
-void TForm::moveEvent(QMoveEvent *Event) {
-  QWidget::moveEvent(Event);
-  FitOuterSize();
-}
-
-void TForm::closeEvent(QCloseEvent *Event) {
-  QWidget::closeEvent(Event);
-  if (Event->isAccepted() && Application.MainForm() == this)
-    Application.Terminate();
-}
 
 TApplication::~TApplication() {
   // Run tears everything down. What is left here was never run, and Qt cannot be shut
@@ -172,6 +69,8 @@ TApplication::~TApplication() {
 
 void TApplication::Initialize() {
   std::set_terminate(ReportUncaught);
+  SetEventExceptionHandler(
+      [this](TObject *Sender, std::exception_ptr Error) { HandleException(Sender, Error); });
   if (qApp == nullptr) {
     // The program's name stands as the only argument: the program takes none.
     static int ArgCount = 1;
@@ -196,13 +95,11 @@ void TApplication::Initialize() {
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/MAINICON")));
 }
 
-void TApplication::LoadForm(TForm &Form) {
-  ReadForm(Form);
-}
-
 void TApplication::Adopt(std::unique_ptr<TForm> Form, std::function<void()> ClearReference) {
-  if (Main == nullptr)
+  if (Main == nullptr) {
     Main = Form.get();
+    QObject::connect(Main, &TForm::Closed, [this] { Terminate(); });
+  }
   Forms.push_back({std::move(Form), std::move(ClearReference)});
 }
 
