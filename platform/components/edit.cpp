@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <tuple>
 
 namespace platform {
 namespace {
@@ -108,70 +109,6 @@ QString FirstLine(const QString &Text) {
 }
 
 // ---------------------------------------------------------------------------------------
-// Undo and redo, step for step as Qt's line edit groups them: typing is one step until the
-// cursor moves, a run of Backspaces or of Deletes is one, a removed selection and what
-// replaced it are one, a paste is one. Where Qt's line edit keeps one record a character,
-// a record here holds a run; the text of an insertion is kept only while it is undone.
-
-class TEdit::THistory {
-public:
-  enum TType { Separator, Insert, Remove, Delete, RemoveSelection, DeleteSelection, SetSelection };
-  struct TRecord {
-    TType Type = Separator;
-    qsizetype Pos = 0;    // where the run starts
-    qsizetype Length = 0; // an insertion's length
-    QString Text;         // the removed characters; an insertion's while it is undone
-    qsizetype Cursor = 0, SelStart = 0, SelEnd = 0; // the state a marker restores
-  };
-  // A run of characters inserted or removed at Pos.
-  static TRecord Run(TType Type, qsizetype Pos, qsizetype Length, QString Text = {}) {
-    TRecord Record;
-    Record.Type = Type;
-    Record.Pos = Pos;
-    Record.Length = Length;
-    Record.Text = std::move(Text);
-    return Record;
-  }
-  // The end of a step, or the selection before a change: the state to come back to.
-  static TRecord Marker(TType Type, const TEdit &Edit) {
-    TRecord Record;
-    Record.Type = Type;
-    Record.Cursor = Edit.Cursor;
-    Record.SelStart = Edit.SelStart;
-    Record.SelEnd = Edit.SelEnd;
-    return Record;
-  }
-
-  std::vector<TRecord> Records;
-  std::size_t Done = 0; // the records before this one are in effect
-  bool SeparatorPending = false;
-
-  void Clear() {
-    Records.clear();
-    Done = 0;
-    SeparatorPending = false;
-  }
-
-  // Starts a new record (after a marker, when a step ended since the last one) and
-  // drops what could be redone. Returns the record before it when it may be extended.
-  TRecord *Last(const TEdit &Edit) {
-    Records.resize(Done);
-    if (SeparatorPending && Done > 0 && Records[Done - 1].Type != Separator) {
-      Records.push_back(Marker(Separator, Edit));
-      SeparatorPending = false;
-      Done = Records.size();
-      return nullptr;
-    }
-    SeparatorPending = false;
-    return Done > 0 ? &Records[Done - 1] : nullptr;
-  }
-  void Push(TRecord Record) {
-    Records.push_back(std::move(Record));
-    Done = Records.size();
-  }
-};
-
-// ---------------------------------------------------------------------------------------
 // The laid-out stretch [From, To) of the text, with the input method's text being composed.
 
 struct TEdit::TView {
@@ -219,7 +156,7 @@ qsizetype GraphemeStart(const TGapBuffer &Chars, qsizetype At) {
 
 // ---------------------------------------------------------------------------------------
 
-TEdit::TEdit(QWidget *Parent) : QWidget(Parent), History(std::make_unique<THistory>()) {
+TEdit::TEdit(QWidget *Parent) : QWidget(Parent) {
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_InputMethodEnabled);
   setSizePolicy(QSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed, QSizePolicy::LineEdit));
@@ -291,7 +228,11 @@ void TEdit::InternalDeselect() {
 }
 
 void TEdit::Separate() {
-  History->SeparatorPending = true;
+  History.Separate();
+}
+
+TEditHistory::TState TEdit::State() const {
+  return {Cursor, SelStart, SelEnd};
 }
 
 void TEdit::TextEdited(qsizetype At, qsizetype Inserted, qsizetype Removed) {
@@ -303,17 +244,11 @@ void TEdit::TextEdited(qsizetype At, qsizetype Inserted, qsizetype Removed) {
 void TEdit::InternalInsert(const QString &Text) {
   if (Text.isEmpty())
     return;
-  if (hasSelectedText()) {
-    History->Last(*this);
-    History->Push(THistory::Marker(THistory::SetSelection, *this));
-  }
+  if (hasSelectedText())
+    History.Selection(State());
   NotifyAccessibleInsert(Cursor, Text);
   Chars.insert(Cursor, Text);
-  THistory::TRecord *Last = History->Last(*this);
-  if (Last != nullptr && Last->Type == THistory::Insert && Last->Pos + Last->Length == Cursor)
-    Last->Length += Text.size();
-  else
-    History->Push(THistory::Run(THistory::Insert, Cursor, Text.size()));
+  History.Inserted(Cursor, Text.size(), State());
   Cursor += Text.size();
   TextEdited(Cursor - Text.size(), Text.size(), 0);
 }
@@ -322,23 +257,13 @@ void TEdit::InternalDelete(bool WasBackspace, qsizetype Count) {
   Count = std::min(Count, Chars.size() - Cursor);
   if (Count <= 0)
     return;
-  if (hasSelectedText()) {
-    History->Last(*this);
-    History->Push(THistory::Marker(THistory::SetSelection, *this));
-  }
+  if (hasSelectedText())
+    History.Selection(State());
   const QString Removed = Chars.mid(Cursor, Count);
-  THistory::TRecord *Last = History->Last(*this);
-  if (WasBackspace && Last != nullptr && Last->Type == THistory::Remove &&
-      Last->Pos == Cursor + Count) {
-    Last->Pos = Cursor;
-    Last->Text.prepend(Removed);
-  } else if (!WasBackspace && Last != nullptr && Last->Type == THistory::Delete &&
-             Last->Pos == Cursor) {
-    Last->Text.append(Removed);
-  } else {
-    History->Push(
-        THistory::Run(WasBackspace ? THistory::Remove : THistory::Delete, Cursor, 0, Removed));
-  }
+  if (WasBackspace)
+    History.Backspaced(Cursor, Removed, State());
+  else
+    History.Deleted(Cursor, Removed, State());
   NotifyAccessibleRemove(Cursor, Removed);
   Chars.remove(Cursor, Count);
   TextEdited(Cursor, 0, Count);
@@ -348,13 +273,9 @@ void TEdit::RemoveSelectedText() {
   if (SelStart >= SelEnd || SelEnd > Chars.size())
     return;
   Separate();
-  History->Last(*this);
-  History->Push(THistory::Marker(THistory::SetSelection, *this));
-  // Qt's line edit tells the two apart by where the cursor was; undo groups them alike.
-  const auto Type = (SelStart <= Cursor && Cursor < SelEnd) ? THistory::DeleteSelection
-                                                            : THistory::RemoveSelection;
+  History.Selection(State());
   const QString Removed = Chars.mid(SelStart, SelEnd - SelStart);
-  History->Push(THistory::Run(Type, SelStart, 0, Removed));
+  History.SelectionRemoved(SelStart, Removed, SelStart <= Cursor && Cursor < SelEnd, State());
   NotifyAccessibleRemove(SelStart, Removed);
   Chars.remove(SelStart, SelEnd - SelStart);
   if (Cursor > SelStart)
@@ -465,7 +386,7 @@ void TEdit::setText(const QString &Text) {
   if (hasFocus() && qApp != nullptr)
     QGuiApplication::inputMethod()->reset();
   Chars.assign(Text);
-  History->Clear();
+  History.Clear();
   Cursor = Chars.size();
   StrongAt = -1;
   NoStrongBefore = 0;
@@ -570,11 +491,11 @@ void TEdit::del() {
 }
 
 bool TEdit::isUndoAvailable() const {
-  return !ReadOnly && History->Done > 0;
+  return !ReadOnly && History.CanUndo();
 }
 
 bool TEdit::isRedoAvailable() const {
-  return !ReadOnly && History->Done < History->Records.size();
+  return !ReadOnly && History.CanRedo();
 }
 
 void TEdit::undo() {
@@ -583,44 +504,11 @@ void TEdit::undo() {
   if (!isUndoAvailable())
     return;
   InternalDeselect();
-  auto &Records = History->Records;
-  std::size_t &Done = History->Done;
-  while (Done > 0) {
-    THistory::TRecord &Step = Records[--Done];
-    switch (Step.Type) {
-    case THistory::Insert:
-      Step.Text = Chars.mid(Step.Pos, Step.Length);
-      NotifyAccessibleRemove(Step.Pos, Step.Text);
-      Chars.remove(Step.Pos, Step.Length);
-      TextEdited(Step.Pos, 0, Step.Length);
-      Cursor = Step.Pos;
-      break;
-    case THistory::SetSelection:
-      SelStart = Step.SelStart;
-      SelEnd = Step.SelEnd;
-      Cursor = Step.Cursor;
-      break;
-    case THistory::Remove:
-    case THistory::RemoveSelection:
-    case THistory::Delete:
-    case THistory::DeleteSelection:
-      NotifyAccessibleInsert(Step.Pos, Step.Text);
-      Chars.insert(Step.Pos, Step.Text);
-      TextEdited(Step.Pos, Step.Text.size(), 0);
-      Cursor = Step.Pos;
-      if (Step.Type == THistory::Remove || Step.Type == THistory::RemoveSelection)
-        Cursor += Step.Text.size();
-      break;
-    case THistory::Separator:
-      continue;
-    }
-    if (Done > 0) {
-      const THistory::TType Next = Records[Done - 1].Type;
-      if (Next != Step.Type && Next < THistory::RemoveSelection &&
-          (Step.Type < THistory::RemoveSelection || Next == THistory::Separator))
-        break;
-    }
-  }
+  TEditHistory::TState Now = State();
+  History.Undo(Chars, Now, [this](qsizetype At, const QString &Text, bool Inserted) {
+    HistoryChanged(At, Text, Inserted);
+  });
+  std::tie(Cursor, SelStart, SelEnd) = std::tuple(Now.Cursor, Now.SelStart, Now.SelEnd);
   TextDirty = true;
   FinishChange();
 }
@@ -631,46 +519,25 @@ void TEdit::redo() {
   if (!isRedoAvailable())
     return;
   InternalDeselect();
-  auto &Records = History->Records;
-  std::size_t &Done = History->Done;
-  while (Done < Records.size()) {
-    THistory::TRecord &Step = Records[Done++];
-    switch (Step.Type) {
-    case THistory::Insert:
-      NotifyAccessibleInsert(Step.Pos, Step.Text);
-      Chars.insert(Step.Pos, Step.Text);
-      TextEdited(Step.Pos, Step.Length, 0);
-      Step.Text = QString(); // the text holds it again
-      Cursor = Step.Pos + Step.Length;
-      break;
-    case THistory::SetSelection:
-    case THistory::Separator:
-      SelStart = Step.SelStart;
-      SelEnd = Step.SelEnd;
-      Cursor = Step.Cursor;
-      break;
-    case THistory::Remove:
-    case THistory::Delete:
-    case THistory::RemoveSelection:
-    case THistory::DeleteSelection:
-      NotifyAccessibleRemove(Step.Pos, Step.Text);
-      Chars.remove(Step.Pos, Step.Text.size());
-      TextEdited(Step.Pos, 0, Step.Text.size());
-      SelStart = SelEnd = 0;
-      Cursor = Step.Pos;
-      break;
-    }
-    if (Done < Records.size()) {
-      const THistory::TType Next = Records[Done].Type;
-      if (Next != Step.Type && Step.Type < THistory::RemoveSelection &&
-          Next != THistory::Separator &&
-          (Next < THistory::RemoveSelection || Step.Type == THistory::Separator))
-        break;
-    }
-  }
+  TEditHistory::TState Now = State();
+  History.Redo(Chars, Now, [this](qsizetype At, const QString &Text, bool Inserted) {
+    HistoryChanged(At, Text, Inserted);
+  });
+  std::tie(Cursor, SelStart, SelEnd) = std::tuple(Now.Cursor, Now.SelStart, Now.SelEnd);
   SelectionDirty = true;
   TextDirty = true;
   FinishChange();
+}
+
+// A change undo or redo made: told as any edit is.
+void TEdit::HistoryChanged(qsizetype At, const QString &Text, bool Inserted) {
+  if (Inserted) {
+    NotifyAccessibleInsert(At, Text);
+    TextEdited(At, Text.size(), 0);
+  } else {
+    NotifyAccessibleRemove(At, Text);
+    TextEdited(At, 0, Text.size());
+  }
 }
 
 void TEdit::cut() {

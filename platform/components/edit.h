@@ -6,6 +6,7 @@
 #pragma once
 
 #include "platform/components/control.h"
+#include "platform/components/edithistory.h"
 #include "platform/components/gapbuffer.h"
 
 #include <QBasicTimer>
@@ -125,7 +126,6 @@ protected:
   void resizeEvent(QResizeEvent *Event) override;
 
 private:
-  class THistory;
   struct TView;
 
   // Editing, as Qt's line edit edits: each change is recorded for undo, and a finished
@@ -141,6 +141,8 @@ private:
   void CommitPreedit();
   void SelectionChangedInternally();
   void EmitCursorPositionChanged();
+  void HistoryChanged(qsizetype At, const QString &Text, bool Inserted);
+  TEditHistory::TState State() const;
 
   // Moves and selections by character and word, in the text's reading order.
   qsizetype NextCursorPosition(qsizetype From, bool Words) const;
@@ -175,7 +177,7 @@ private:
   bool ReadOnly = false;
   bool TextDirty = false, SelectionDirty = false;
   qsizetype LastCursor = 0;
-  std::unique_ptr<THistory> History;
+  TEditHistory History;
 
   // The text's reading direction comes from its first strong character. Where that is
   // is kept, and how far the text is known to hold none, so that an edit does not read

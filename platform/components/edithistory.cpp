@@ -1,0 +1,161 @@
+#include "platform/components/edithistory.h"
+
+#include <utility>
+
+namespace platform {
+
+void TEditHistory::Clear() {
+  Records.clear();
+  Done = 0;
+  SeparatorPending = false;
+}
+
+TEditHistory::TRecord *TEditHistory::Open(const TState &Before) {
+  Records.resize(Done);
+  const bool EndStep = SeparatorPending && Done > 0 && Records[Done - 1].Type != Separator;
+  SeparatorPending = false;
+  if (EndStep) {
+    TRecord Marker;
+    Marker.State = Before;
+    Push(std::move(Marker));
+    return nullptr;
+  }
+  return Done > 0 ? &Records[Done - 1] : nullptr;
+}
+
+void TEditHistory::Push(TRecord Record) {
+  Records.push_back(std::move(Record));
+  Done = Records.size();
+}
+
+void TEditHistory::Selection(const TState &State) {
+  Open(State);
+  TRecord Marker;
+  Marker.Type = SetSelection;
+  Marker.State = State;
+  Push(std::move(Marker));
+}
+
+void TEditHistory::Inserted(qsizetype At, qsizetype Length, const TState &Before) {
+  TRecord *Last = Open(Before);
+  if (Last != nullptr && Last->Type == Insert && Last->Pos + Last->Length == At) {
+    Last->Length += Length;
+    return;
+  }
+  TRecord Run;
+  Run.Type = Insert;
+  Run.Pos = At;
+  Run.Length = Length;
+  Push(std::move(Run));
+}
+
+void TEditHistory::Backspaced(qsizetype At, const QString &Text, const TState &Before) {
+  TRecord *Last = Open(Before);
+  if (Last != nullptr && Last->Type == Remove && Last->Pos == At + Text.size()) {
+    Last->Pos = At;
+    Last->Text.prepend(Text);
+    return;
+  }
+  TRecord Run;
+  Run.Type = Remove;
+  Run.Pos = At;
+  Run.Text = Text;
+  Push(std::move(Run));
+}
+
+void TEditHistory::Deleted(qsizetype At, const QString &Text, const TState &Before) {
+  TRecord *Last = Open(Before);
+  if (Last != nullptr && Last->Type == Delete && Last->Pos == At) {
+    Last->Text.append(Text);
+    return;
+  }
+  TRecord Run;
+  Run.Type = Delete;
+  Run.Pos = At;
+  Run.Text = Text;
+  Push(std::move(Run));
+}
+
+void TEditHistory::SelectionRemoved(qsizetype At, const QString &Text, bool CursorAtStart,
+                                    const TState &Before) {
+  Open(Before);
+  TRecord Run;
+  // Qt's line edit tells the two apart by where the cursor was; undo groups them alike.
+  Run.Type = CursorAtStart ? DeleteSelection : RemoveSelection;
+  Run.Pos = At;
+  Run.Text = Text;
+  Push(std::move(Run));
+}
+
+void TEditHistory::Undo(TGapBuffer &Chars, TState &State, const TChanged &Changed) {
+  State.SelStart = State.SelEnd = 0;
+  while (Done > 0) {
+    TRecord &Step = Records[--Done];
+    switch (Step.Type) {
+    case Insert:
+      Step.Text = Chars.mid(Step.Pos, Step.Length);
+      Chars.remove(Step.Pos, Step.Length);
+      Changed(Step.Pos, Step.Text, false);
+      State.Cursor = Step.Pos;
+      break;
+    case SetSelection:
+      State = Step.State;
+      break;
+    case Remove:
+    case RemoveSelection:
+    case Delete:
+    case DeleteSelection:
+      Chars.insert(Step.Pos, Step.Text);
+      Changed(Step.Pos, Step.Text, true);
+      State.Cursor = Step.Pos;
+      // Backspacing ends behind what it took back, deleting in front of it.
+      if (Step.Type == Remove || Step.Type == RemoveSelection)
+        State.Cursor += Step.Text.size();
+      break;
+    case Separator:
+      continue;
+    }
+    if (Done > 0) {
+      const TType Next = Records[Done - 1].Type;
+      if (Next != Step.Type && Next < RemoveSelection &&
+          (Step.Type < RemoveSelection || Next == Separator))
+        break;
+    }
+  }
+}
+
+void TEditHistory::Redo(TGapBuffer &Chars, TState &State, const TChanged &Changed) {
+  State.SelStart = State.SelEnd = 0;
+  while (Done < Records.size()) {
+    TRecord &Step = Records[Done++];
+    switch (Step.Type) {
+    case Insert:
+      Chars.insert(Step.Pos, Step.Text);
+      Changed(Step.Pos, Step.Text, true);
+      Step.Text = QString(); // the text holds it again
+      State.Cursor = Step.Pos + Step.Length;
+      break;
+    case SetSelection:
+    case Separator:
+      State = Step.State;
+      break;
+    case Remove:
+    case Delete:
+    case RemoveSelection:
+    case DeleteSelection:
+      Chars.remove(Step.Pos, Step.Text.size());
+      Changed(Step.Pos, Step.Text, false);
+      State.SelStart = State.SelEnd = 0;
+      State.Cursor = Step.Pos;
+      break;
+    }
+    if (Done < Records.size()) {
+      const TType Next = Records[Done].Type;
+      if (Next != Step.Type && Step.Type < RemoveSelection && Next != Separator &&
+          (Next < RemoveSelection || Step.Type == Separator))
+        break;
+    }
+  }
+}
+
+} // namespace platform

@@ -1,0 +1,69 @@
+// TEditHistory: the undo and redo of a single-line field, step for step as Qt's line edit
+// groups them: typing is one step until the cursor moves, a run of Backspaces or of
+// Deletes is one, a removed selection and what replaced it are one, a paste is one.
+// Where Qt's line edit keeps a record of 20 bytes a character, a record here holds a
+// run, and the text of an insertion is kept only while it is undone: a 16 MiB paste
+// costs its undo nothing.
+#pragma once
+
+#include "platform/components/gapbuffer.h"
+
+#include <QString>
+
+#include <cstddef>
+#include <functional>
+#include <vector>
+
+namespace platform {
+
+class TEditHistory {
+public:
+  // The cursor and the selection [SelStart, SelEnd).
+  struct TState {
+    qsizetype Cursor = 0, SelStart = 0, SelEnd = 0;
+  };
+  // Told of each change undo or redo makes to the text: Text inserted or removed at At.
+  using TChanged = std::function<void(qsizetype At, const QString &Text, bool Inserted)>;
+
+  void Clear();
+  // Ends the step being recorded: the next change starts a new one.
+  void Separate() { SeparatorPending = true; }
+
+  // The selection as it was before a change that removes or replaces it.
+  void Selection(const TState &State);
+  void Inserted(qsizetype At, qsizetype Length, const TState &Before);
+  // Characters removed before the cursor (Backspace), after it (Delete), or as a
+  // selection; Text is what was removed from At.
+  void Backspaced(qsizetype At, const QString &Text, const TState &Before);
+  void Deleted(qsizetype At, const QString &Text, const TState &Before);
+  void SelectionRemoved(qsizetype At, const QString &Text, bool CursorAtStart,
+                        const TState &Before);
+
+  bool CanUndo() const { return Done > 0; }
+  bool CanRedo() const { return Done < Records.size(); }
+  // Undoes or redoes one step on Chars, leaving the cursor and selection in State.
+  void Undo(TGapBuffer &Chars, TState &State, const TChanged &Changed);
+  void Redo(TGapBuffer &Chars, TState &State, const TChanged &Changed);
+
+private:
+  // In the order of Qt's line edit, whose grouping rules compare them.
+  enum TType { Separator, Insert, Remove, Delete, RemoveSelection, DeleteSelection, SetSelection };
+  struct TRecord {
+    TType Type = Separator;
+    qsizetype Pos = 0;    // where the run starts
+    qsizetype Length = 0; // an insertion's length
+    QString Text;         // the removed characters; an insertion's while it is undone
+    TState State;         // what a marker (Separator, SetSelection) restores
+  };
+
+  // Drops what could be redone and ends a step if one is due; returns the record a new
+  // run may extend.
+  TRecord *Open(const TState &Before);
+  void Push(TRecord Record);
+
+  std::vector<TRecord> Records;
+  std::size_t Done = 0; // the records before this one are in effect
+  bool SeparatorPending = false;
+};
+
+} // namespace platform
