@@ -1263,6 +1263,7 @@ void TEdit::focusOutEvent(QFocusEvent *Event) {
     deselect();
   SetCursorVisible(false);
   Blink.stop(); // no blinking, no repaints, while the field has no focus
+  BlinkOn = true;
   QWidget::focusOutEvent(Event);
 }
 

@@ -200,7 +200,8 @@ private:
   QList<QTextLayout::FormatRange> PreeditFormats;
 
   QBasicTimer Blink, TripleClick, DragStart, AutoScroll;
-  bool BlinkOn = true, CursorVisible = false;
+  // Off until the field first has the focus, as in Qt's line edit.
+  bool BlinkOn = false, CursorVisible = false;
   QPoint TripleClickAt, MousePressAt;
   int AutoScrollStep = 0;
 };

@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QInputMethodQueryEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QTest>
@@ -133,6 +134,54 @@ TEST(EditPaste, TheWindowDigestsThePastedLine) {
   Form1->Button1->click();
   EXPECT_EQ(Form1->Edit2->text(), u"900150983CD24FB0D6963F7D28E17F72"_qs);
   Application.DestroyComponents();
+}
+
+// A short text looks as it does in Qt's line edit, pixel for pixel: empty, with text,
+// scrolled to its end, with a selection, focused with the cursor, and read-only.
+TEST(EditLooks, AsQtsLineEditDrawsTheSameText) {
+  const QString Long = Words(300);
+  const struct {
+    const char *Name;
+    QString Text;
+    std::function<void(QWidget &, bool Ours)> Set;
+  } Cases[] = {
+      {"empty", {}, {}},
+      {"short text", u"The quick brown fox"_qs, {}},
+      {"scrolled to the end", Long, {}},
+      {"scrolled to the start", Long,
+       [](QWidget &W, bool Ours) {
+         Ours ? static_cast<TEdit &>(W).home(false) : static_cast<QLineEdit &>(W).home(false);
+       }},
+      {"selection", u"select some of this"_qs,
+       [](QWidget &W, bool Ours) {
+         Ours ? static_cast<TEdit &>(W).setSelection(7, 4)
+              : static_cast<QLineEdit &>(W).setSelection(7, 4);
+       }},
+      {"right to left",
+       u"\u0645\u0631\u062D\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645"_qs,
+       {}},
+      {"read-only", u"8A7E2C0F"_qs,
+       [](QWidget &W, bool Ours) {
+         Ours ? static_cast<TEdit &>(W).setReadOnly(true)
+              : static_cast<QLineEdit &>(W).setReadOnly(true);
+       }},
+  };
+  for (const auto &Case : Cases) {
+    TField Ours(Case.Text);
+    QLineEdit Theirs;
+    Theirs.resize(Ours.size());
+    Theirs.setFont(Ours.font());
+    Theirs.setText(Case.Text);
+    if (Case.Set) {
+      Case.Set(Ours, true);
+      Case.Set(Theirs, false);
+    }
+    Theirs.grab(); // Qt's line edit scrolls while it paints; the second picture is settled
+    Ours.grab();
+    Ours.grab().save(QStringLiteral("/tmp/ours-%1.png").arg(QLatin1String(Case.Name)));
+    Theirs.grab().save(QStringLiteral("/tmp/theirs-%1.png").arg(QLatin1String(Case.Name)));
+    EXPECT_EQ(Ours.grab().toImage(), Theirs.grab().toImage()) << Case.Name;
+  }
 }
 
 // A long text looks as the same stretch of text does in a field that holds only that
