@@ -2,6 +2,7 @@
 // shows the MD5 digest of the input's bytes in the output.
 #pragma once
 
+#include "platform/components/edit.h"
 #include "platform/components/forms.h"
 
 using platform::TButton;

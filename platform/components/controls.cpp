@@ -23,21 +23,33 @@ constexpr auto Local8Bit = QStringConverter::Utf8;
 } // namespace
 
 std::string TControl::Text() const {
-  const QString Chars = GetTextBuf();
+  return GetTextBytes();
+}
+
+std::string TControl::Encode(QStringView Chars) {
+  return Encode(Chars.size(), [Chars](qsizetype From, qsizetype Length, char16_t *To) {
+    std::copy_n(Chars.utf16() + From, Length, To);
+  });
+}
+
+std::string TControl::Encode(qsizetype Size,
+                             const std::function<void(qsizetype, qsizetype, char16_t *)> &Copy) {
   // Encoded a slice at a time straight into the result: converting in one go would
   // build an array three times the text's size and copy it again, which dominates a
   // click on a text of many megabytes.
   constexpr qsizetype Slice = 8192;
   QStringEncoder Encoder(Local8Bit, QStringConverter::Flag::Stateless);
+  std::vector<char16_t> Chars(Slice);
   std::vector<char> Encoded(static_cast<std::size_t>(Encoder.requiredSpace(Slice)));
   std::string Bytes;
-  Bytes.reserve(static_cast<std::size_t>(Chars.size()));
-  for (qsizetype At = 0; At < Chars.size();) {
-    qsizetype Length = std::min(Slice, Chars.size() - At);
+  Bytes.reserve(static_cast<std::size_t>(Size));
+  for (qsizetype At = 0; At < Size;) {
+    qsizetype Length = std::min(Slice, Size - At);
+    Copy(At, Length, Chars.data());
     // A surrogate pair is never split between slices.
-    if (At + Length < Chars.size() && Chars[At + Length - 1].isHighSurrogate())
+    if (At + Length < Size && QChar::isHighSurrogate(Chars[std::size_t(Length - 1)]))
       --Length;
-    char *End = Encoder.appendToBuffer(Encoded.data(), QStringView(Chars).mid(At, Length));
+    char *End = Encoder.appendToBuffer(Encoded.data(), QStringView(Chars.data(), Length));
     Bytes.append(Encoded.data(), static_cast<std::size_t>(End - Encoded.data()));
     At += Length;
   }

@@ -1,51 +1,104 @@
-// TEdit: Qt's line edit, made to hold one line of any length. Pastes keep the first
-// line of what is pasted; a long text is painted and hit-tested a stretch at a time.
-#include "platform/components/controls.h"
+#include "platform/components/edit.h"
 
+#include <QAccessible>
 #include <QApplication>
-#include <QDateTime>
-#include <QDropEvent>
+#include <QClipboard>
+#include <QDrag>
 #include <QGuiApplication>
+#include <QIcon>
+#include <QInputMethod>
 #include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <QPointer>
 #include <QStyle>
 #include <QStyleHints>
 #include <QStyleOptionFrame>
 #include <QTextBoundaryFinder>
-#include <QTextLayout>
+#include <QTimer>
 
 #include <algorithm>
 #include <limits>
-#include <memory>
 
 namespace platform {
 namespace {
 
-// How many characters a long text's view lays out beyond the cursor (and half as many
-// before the scroll position): ten times what the field shows of its narrowest glyphs.
+// How many characters around the cursor are laid out: far more than the field shows of
+// its narrowest glyphs, so that what is shown is laid out as the whole line would be.
 constexpr qsizetype Reach = 1024;
-
 // Qt's line edit keeps its text two pixels inside the contents rectangle.
 constexpr int HorizontalMargin = 2;
+// Milliseconds between steps while the mouse selects past an edge.
+constexpr int AutoScrollInterval = 50;
 
 bool IsLineBreak(QChar C) {
   return C == u'\r' || C == u'\n' || C == QChar::LineSeparator || C == QChar::ParagraphSeparator;
 }
 
-// The start of the character (grapheme cluster) that holds position At, judged on the
-// few characters around it: a layout must not start inside a cluster.
-qsizetype GraphemeStart(const QString &Text, qsizetype At) {
-  if (At <= 0 || At >= Text.size())
-    return std::clamp<qsizetype>(At, 0, Text.size());
-  const qsizetype From = std::max<qsizetype>(0, At - 32), To = std::min(Text.size(), At + 32);
-  QTextBoundaryFinder Finder(QTextBoundaryFinder::Grapheme, Text.constData() + From, To - From);
-  Finder.setPosition(At - From);
-  if (!Finder.isAtBoundary())
-    Finder.toPreviousBoundary();
-  return From + std::max<qsizetype>(Finder.position(), 0);
+// The text as the field shows it: control characters and separators as spaces, so that
+// a font without glyphs for them draws no boxes.
+QString Displayed(QString Text) {
+  for (QChar &C : Text)
+    if ((C.unicode() < 0x20 && C != u'\t') || C == QChar::LineSeparator ||
+        C == QChar::ParagraphSeparator)
+      C = u' ';
+  return Text;
 }
+
+// Text accepted from a key press as typed text, as Qt's own text controls accept it.
+bool IsTypedText(const QKeyEvent *Event) {
+  const QString Text = Event->text();
+  if (Text.isEmpty())
+    return false;
+  const QChar C = Text.front();
+  // Formatting characters (ZWJ, ZWNJ, direction marks) come with Ctrl+Shift on some systems.
+  if (C.category() == QChar::Other_Format)
+    return true;
+  const auto Modifiers = Event->modifiers();
+  if (Modifiers == Qt::ControlModifier || Modifiers == (Qt::ShiftModifier | Qt::ControlModifier))
+    return false;
+  return C.isPrint() || C.category() == QChar::Other_PrivateUse ||
+         (C.isHighSurrogate() && Text.size() > 1 && Text[1].isLowSurrogate());
+}
+
+// Whether a character decides a paragraph's direction (a strong character), and which.
+enum class TStrength { None, LeftToRight, RightToLeft, Isolate };
+TStrength Strength(char32_t C) {
+  switch (QChar::direction(C)) {
+  case QChar::DirL:
+    return TStrength::LeftToRight;
+  case QChar::DirR:
+  case QChar::DirAL:
+    return TStrength::RightToLeft;
+  case QChar::DirLRI:
+  case QChar::DirRLI:
+  case QChar::DirFSI:
+  case QChar::DirPDI:
+    return TStrength::Isolate;
+  default:
+    return TStrength::None;
+  }
+}
+
+// The selection as the X11 primary selection offers it: read when another program asks,
+// so selecting a long text copies nothing until someone pastes it.
+class TSelectionData : public QMimeData {
+public:
+  explicit TSelectionData(const TEdit *Edit) : Edit(Edit) {}
+  QStringList formats() const override { return {QStringLiteral("text/plain")}; }
+
+protected:
+  QVariant retrieveData(const QString &Mime, QMetaType) const override {
+    if (Edit && Mime.startsWith(u"text/plain"))
+      return Edit->selectedText();
+    return {};
+  }
+
+private:
+  QPointer<const TEdit> Edit;
+};
 
 } // namespace
 
@@ -54,17 +107,83 @@ QString FirstLine(const QString &Text) {
   return Break == Text.cend() ? Text : Text.left(Break - Text.cbegin());
 }
 
-// The laid-out stretch [From, To) of a long text, the input method's text being
-// composed included, and where the field's left edge falls in it.
+// ---------------------------------------------------------------------------------------
+// Undo and redo, step for step as Qt's line edit groups them: typing is one step until the
+// cursor moves, a run of Backspaces or of Deletes is one, a removed selection and what
+// replaced it are one, a paste is one. Where Qt's line edit keeps one record a character,
+// a record here holds a run; the text of an insertion is kept only while it is undone.
+
+class TEdit::THistory {
+public:
+  enum TType { Separator, Insert, Remove, Delete, RemoveSelection, DeleteSelection, SetSelection };
+  struct TRecord {
+    TType Type = Separator;
+    qsizetype Pos = 0;    // where the run starts
+    qsizetype Length = 0; // an insertion's length
+    QString Text;         // the removed characters; an insertion's while it is undone
+    qsizetype Cursor = 0, SelStart = 0, SelEnd = 0; // the state a marker restores
+  };
+  // A run of characters inserted or removed at Pos.
+  static TRecord Run(TType Type, qsizetype Pos, qsizetype Length, QString Text = {}) {
+    TRecord Record;
+    Record.Type = Type;
+    Record.Pos = Pos;
+    Record.Length = Length;
+    Record.Text = std::move(Text);
+    return Record;
+  }
+  // The end of a step, or the selection before a change: the state to come back to.
+  static TRecord Marker(TType Type, const TEdit &Edit) {
+    TRecord Record;
+    Record.Type = Type;
+    Record.Cursor = Edit.Cursor;
+    Record.SelStart = Edit.SelStart;
+    Record.SelEnd = Edit.SelEnd;
+    return Record;
+  }
+
+  std::vector<TRecord> Records;
+  std::size_t Done = 0; // the records before this one are in effect
+  bool SeparatorPending = false;
+
+  void Clear() {
+    Records.clear();
+    Done = 0;
+    SeparatorPending = false;
+  }
+
+  // Starts a new record (after a marker, when a step ended since the last one) and
+  // drops what could be redone. Returns the record before it when it may be extended.
+  TRecord *Last(const TEdit &Edit) {
+    Records.resize(Done);
+    if (SeparatorPending && Done > 0 && Records[Done - 1].Type != Separator) {
+      Records.push_back(Marker(Separator, Edit));
+      SeparatorPending = false;
+      Done = Records.size();
+      return nullptr;
+    }
+    SeparatorPending = false;
+    return Done > 0 ? &Records[Done - 1] : nullptr;
+  }
+  void Push(TRecord Record) {
+    Records.push_back(std::move(Record));
+    Done = Records.size();
+  }
+};
+
+// ---------------------------------------------------------------------------------------
+// The laid-out stretch [From, To) of the text, with the input method's text being composed.
+
 struct TEdit::TView {
   qsizetype From = 0, To = 0;
-  qsizetype PreeditAt = 0, PreeditLength = 0; // in the text's positions
-  std::unique_ptr<QTextLayout> Layout;
-  qreal Scroll = 0;
+  qsizetype PreeditAt = 0;
+  int PreeditLength = 0;
+  bool Whole = false;
+  QTextLayout Layout;
 
-  QTextLine Line() const { return Layout->lineAt(0); }
-  // A text position as a position in the layout, and back.
+  QTextLine Line() const { return Layout.lineAt(0); }
   int Local(qsizetype At) const {
+    At = std::clamp(At, From, To);
     return int(At - From + (PreeditLength && At > PreeditAt ? PreeditLength : 0));
   }
   qsizetype Global(int At) const {
@@ -74,444 +193,1352 @@ struct TEdit::TView {
     return std::clamp(Position, From, To);
   }
   qreal X(qsizetype At) const { return Line().cursorToX(Local(At)); }
+  // Whether the cursor at At is far enough inside for what is around it to be laid out.
+  bool Covers(qsizetype At, qsizetype Size) const {
+    return (From == 0 || At - From >= Reach / 4) && (To == Size || To - At >= Reach / 4);
+  }
 };
 
-TEdit::TEdit(QWidget *Parent) : QLineEdit(Parent) {
-  setMaxLength(std::numeric_limits<int>::max());
-  connect(this, &QLineEdit::cursorPositionChanged, this, &TEdit::RestartBlink);
-  connect(this, &QLineEdit::textChanged, this, &TEdit::RestartBlink);
-  for (QObject *Child : children())
-    if (Child->inherits("QWidgetLineControl")) {
-      LineControl = Child;
-      LineControl->installEventFilter(this);
-    }
+namespace {
+
+// The start of the character (grapheme cluster) holding position At, judged on the few
+// characters around it: a stretch must not start inside a cluster.
+qsizetype GraphemeStart(const TGapBuffer &Chars, qsizetype At) {
+  if (At <= 0 || At >= Chars.size())
+    return std::clamp<qsizetype>(At, 0, Chars.size());
+  const qsizetype From = std::max<qsizetype>(0, At - 32), To = std::min(Chars.size(), At + 32);
+  const QString Around = Chars.mid(From, To - From);
+  QTextBoundaryFinder Finder(QTextBoundaryFinder::Grapheme, Around);
+  Finder.setPosition(int(At - From));
+  if (!Finder.isAtBoundary())
+    Finder.toPreviousBoundary();
+  return From + std::max<qsizetype>(Finder.position(), 0);
 }
 
-bool TEdit::eventFilter(QObject *Watched, QEvent *Event) {
-  // The engine's timers are its cursor blink and, in modes this field never uses,
-  // password echo and keypad navigation.
-  if (Watched == LineControl && Event->type() == QEvent::Timer && IsLong())
-    return true;
-  return QLineEdit::eventFilter(Watched, Event);
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+
+TEdit::TEdit(QWidget *Parent) : QWidget(Parent), History(std::make_unique<THistory>()) {
+  setFocusPolicy(Qt::StrongFocus);
+  setAttribute(Qt::WA_InputMethodEnabled);
+  setSizePolicy(QSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed, QSizePolicy::LineEdit));
+  setBackgroundRole(QPalette::Base);
+  setAttribute(Qt::WA_KeyCompression);
+  setMouseTracking(true);
+  setAcceptDrops(true);
+  setAttribute(Qt::WA_MacShowFocusRect);
+  setCursor(Qt::IBeamCursor);
 }
 
-void TEdit::PasteLine(QClipboard::Mode Mode) {
-  if (isReadOnly())
-    return;
-  const QString Line = FirstLine(QGuiApplication::clipboard()->text(Mode));
-  if (!Line.isEmpty() || hasSelectedText())
-    InsertLine(Line);
+TEdit::~TEdit() = default;
+
+std::string TEdit::GetTextBytes() const {
+  return Encode(Chars.size(), [this](qsizetype From, qsizetype Length, char16_t *To) {
+    Chars.copy(From, Length, To);
+  });
 }
 
-void TEdit::SetTextBuf(const QString &Value) {
-  Undone.clear();
-  Redone.clear();
-  setText(Value);
-}
+// --- the text's direction --------------------------------------------------------------
 
-void TEdit::InsertLine(const QString &Line) {
-  if (Line.size() < LongText) {
-    insert(Line);
-    return;
-  }
-  const TState Before = State();
-  const qsizetype Start = hasSelectedText() ? selectionStart() : cursorPosition();
-  const qsizetype End = hasSelectedText() ? selectionEnd() : Start;
-  QString Text;
-  Text.reserve(Before.Text.size() - (End - Start) + Line.size());
-  Text.append(QStringView(Before.Text).left(Start))
-      .append(Line)
-      .append(QStringView(Before.Text).mid(End));
-  setText(Text); // clears Qt's history, which the state before stands in for
-  setCursorPosition(int(Start + Line.size()));
-  Undone.append(Before);
-  constexpr qsizetype Kept = 4; // each holds a whole text
-  if (Undone.size() > Kept)
-    Undone.removeFirst();
-  Redone.clear();
-  setModified(true);
-  emit textEdited(text());
-}
-
-TEdit::TState TEdit::State() const {
-  const int Cursor = cursorPosition();
-  const int Anchor = !hasSelectedText()           ? Cursor
-                     : Cursor == selectionStart() ? selectionEnd()
-                                                  : selectionStart();
-  return {text(), Cursor, Anchor};
-}
-
-void TEdit::Restore(const TState &State) {
-  setText(State.Text);
-  setSelection(State.Anchor, State.Cursor - State.Anchor);
-  setModified(true);
-  emit textEdited(text());
-}
-
-// Undoes the last long paste once Qt's history, the typing after it, is used up.
-bool TEdit::UndoLongPaste() {
-  if (isReadOnly() || isUndoAvailable() || Undone.isEmpty())
-    return false;
-  Redone.append(State());
-  Restore(Undone.takeLast());
-  return true;
-}
-
-bool TEdit::RedoLongPaste() {
-  if (isReadOnly() || isRedoAvailable() || Redone.isEmpty())
-    return false;
-  Undone.append(State());
-  Restore(Redone.takeLast());
-  return true;
-}
-
-void TEdit::keyPressEvent(QKeyEvent *Event) {
-  if (Event->matches(QKeySequence::Paste) && !isReadOnly()) {
-    PasteLine();
-    Event->accept();
-    return;
-  }
-  if ((Event->matches(QKeySequence::Undo) && UndoLongPaste()) ||
-      (Event->matches(QKeySequence::Redo) && RedoLongPaste())) {
-    Event->accept();
-    return;
-  }
-  QLineEdit::keyPressEvent(Event);
-}
-
-void TEdit::contextMenuEvent(QContextMenuEvent *Event) {
-  QMenu *Menu = createStandardContextMenu();
-  // The menu's Paste is connected to Qt's paste, which would keep every line; its Undo
-  // and Redo know only Qt's history.
-  for (QAction *Action : Menu->actions()) {
-    if (disconnect(Action, SIGNAL(triggered()), this, SLOT(paste())))
-      connect(Action, &QAction::triggered, this, [this] { PasteLine(); });
-    if (!isUndoAvailable() && !Undone.isEmpty() &&
-        disconnect(Action, SIGNAL(triggered()), this, SLOT(undo()))) {
-      Action->setEnabled(true);
-      connect(Action, &QAction::triggered, this, &TEdit::UndoLongPaste);
-    }
-    if (!isRedoAvailable() && !Redone.isEmpty() &&
-        disconnect(Action, SIGNAL(triggered()), this, SLOT(redo()))) {
-      Action->setEnabled(true);
-      connect(Action, &QAction::triggered, this, &TEdit::RedoLongPaste);
-    }
-  }
-  Menu->setAttribute(Qt::WA_DeleteOnClose);
-  Menu->popup(Event->globalPos());
-}
-
-void TEdit::mousePressEvent(QMouseEvent *Event) {
-  if (!IsLong() || Event->button() == Qt::RightButton) {
-    QLineEdit::mousePressEvent(Event);
-    return;
-  }
-  if (Event->button() == Qt::LeftButton &&
-      QDateTime::currentMSecsSinceEpoch() - DoubleClickAt < QApplication::doubleClickInterval() &&
-      (Event->position().toPoint() - DoubleClickPos).manhattanLength() <
-          QApplication::startDragDistance()) {
-    selectAll();
-    DoubleClickAt = 0;
-    return;
-  }
-  const qsizetype Position = PositionAt(Event->position());
-  if (Event->modifiers() & Qt::ShiftModifier) {
-    const qsizetype Anchor = !hasSelectedText()                     ? cursorPosition()
-                             : cursorPosition() == selectionStart() ? selectionEnd()
-                                                                    : selectionStart();
-    setSelection(int(Anchor), int(Position - Anchor));
-    MouseAnchor = Anchor;
-  } else {
-    setCursorPosition(int(Position));
-    MouseAnchor = Position;
-  }
-  Event->accept();
-}
-
-void TEdit::mouseMoveEvent(QMouseEvent *Event) {
-  if (!IsLong()) {
-    QLineEdit::mouseMoveEvent(Event);
-    return;
-  }
-  if ((Event->buttons() & Qt::LeftButton) && MouseAnchor >= 0) {
-    const qsizetype Position = PositionAt(Event->position());
-    setSelection(int(MouseAnchor), int(Position - MouseAnchor));
-  }
-}
-
-void TEdit::mouseReleaseEvent(QMouseEvent *Event) {
-  if (Event->button() == Qt::LeftButton)
-    MouseAnchor = -1;
-  if (Event->button() == Qt::MiddleButton && !isReadOnly() &&
-      QGuiApplication::clipboard()->supportsSelection()) {
-    deselect();
-    PasteLine(QClipboard::Selection);
-    Event->accept();
-    return;
-  }
-  QLineEdit::mouseReleaseEvent(Event);
-}
-
-void TEdit::mouseDoubleClickEvent(QMouseEvent *Event) {
-  if (!IsLong() || Event->button() != Qt::LeftButton) {
-    QLineEdit::mouseDoubleClickEvent(Event);
-    return;
-  }
-  // The word under the mouse, without its trailing spaces, as Qt's line edit selects it.
-  const TView View = this->View();
-  const QString Text = text();
-  const qsizetype Position = std::min(PositionAt(Event->position()) + 1, View.To);
-  const qsizetype Start = View.Global(
-      View.Layout->previousCursorPosition(View.Local(Position), QTextLayout::SkipWords));
-  qsizetype End =
-      View.Global(View.Layout->nextCursorPosition(View.Local(Start), QTextLayout::SkipWords));
-  while (End > Start && Text[End - 1].isSpace())
-    --End;
-  setSelection(int(Start), int(End - Start));
-  MouseAnchor = -1;
-  DoubleClickAt = QDateTime::currentMSecsSinceEpoch();
-  DoubleClickPos = Event->position().toPoint();
-}
-
-void TEdit::dragMoveEvent(QDragMoveEvent *Event) {
-  if (!IsLong() || isReadOnly() || !Event->mimeData()->hasText()) {
-    QLineEdit::dragMoveEvent(Event);
-    return;
-  }
-  Event->acceptProposedAction();
-  setCursorPosition(int(PositionAt(Event->position())));
-}
-
-void TEdit::dropEvent(QDropEvent *Event) {
-  if (isReadOnly() || !Event->mimeData()->hasText()) {
-    QLineEdit::dropEvent(Event);
-    return;
-  }
-  // As Qt's line edit drops: at the mouse, the dropped text selected when it came from
-  // this field; but only the dropped text's first line.
-  const QString Line = FirstLine(Event->mimeData()->text());
-  if (Event->source() == this)
-    deselect();
-  const qsizetype Position =
-      IsLong() ? PositionAt(Event->position()) : cursorPositionAt(Event->position().toPoint());
-  setCursorPosition(int(Position));
-  Event->acceptProposedAction();
-  InsertLine(Line);
-  if (Event->source() == this)
-    setSelection(int(Position), int(Line.size()));
-}
-
-void TEdit::inputMethodEvent(QInputMethodEvent *Event) {
-  Preedit = Event->preeditString();
-  QLineEdit::inputMethodEvent(Event);
-  if (IsLong())
-    update();
-}
-
-QVariant TEdit::inputMethodQuery(Qt::InputMethodQuery Query) const {
-  if (!IsLong())
-    return QLineEdit::inputMethodQuery(Query);
-  switch (Query) {
-  case Qt::ImCursorRectangle:
-  case Qt::ImAnchorRectangle: {
-    const TView View = this->View();
-    qsizetype At = cursorPosition();
-    if (Query == Qt::ImAnchorRectangle)
-      At = State().Anchor;
-    const QRect Line = LineRect();
-    const int X = Line.x() + qRound(View.X(std::clamp(At, View.From, View.To)) - View.Scroll);
-    return QRect(X, Line.y(), 1, Line.height());
-  }
-  case Qt::ImSurroundingText:
-  case Qt::ImCursorPosition:
-  case Qt::ImAnchorPosition:
-  case Qt::ImTextBeforeCursor:
-  case Qt::ImTextAfterCursor: {
-    // The text around the cursor, as an input method wants it, rather than a copy of
-    // the whole text on every query; positions are within that stretch.
-    const QString Text = text();
-    const qsizetype Cursor = cursorPosition();
-    const qsizetype From = GraphemeStart(Text, Cursor - Reach);
-    const qsizetype To = GraphemeStart(Text, std::min(Text.size(), Cursor + Reach));
-    switch (Query) {
-    case Qt::ImSurroundingText:
-      return Text.mid(From, To - From);
-    case Qt::ImCursorPosition:
-      return int(Cursor - From);
-    case Qt::ImAnchorPosition:
-      return int(std::clamp<qsizetype>(State().Anchor, From, To) - From);
-    case Qt::ImTextBeforeCursor:
-      return Text.mid(From, Cursor - From);
+// The paragraph's direction is that of its first strong character outside isolates, as
+// Qt decides it. Where that character is is kept, and the text before it known to hold
+// none, so an edit does not read the whole text again.
+bool TEdit::IsRightToLeft() const {
+  if (StrongAt >= 0)
+    return StrongRightToLeft;
+  if (SawIsolate)
+    return Chars.text().isRightToLeft();
+  for (qsizetype At = NoStrongBefore; At < Chars.size(); ++At) {
+    char32_t C = Chars.at(At).unicode();
+    if (QChar::isHighSurrogate(C) && At + 1 < Chars.size() && Chars.at(At + 1).isLowSurrogate())
+      C = QChar::surrogateToUcs4(char16_t(C), Chars.at(At + 1).unicode());
+    switch (Strength(C)) {
+    case TStrength::None:
+      continue;
+    case TStrength::Isolate:
+      SawIsolate = true;
+      return Chars.text().isRightToLeft();
     default:
-      return Text.mid(Cursor, To - Cursor);
+      StrongAt = At;
+      StrongRightToLeft = Strength(C) == TStrength::RightToLeft;
+      return StrongRightToLeft;
     }
   }
-  default:
-    return QLineEdit::inputMethodQuery(Query);
-  }
+  NoStrongBefore = Chars.size();
+  return false;
 }
 
-void TEdit::focusInEvent(QFocusEvent *Event) {
-  QLineEdit::focusInEvent(Event);
-  RestartBlink();
-}
-
-void TEdit::focusOutEvent(QFocusEvent *Event) {
-  Blink.stop();
-  QLineEdit::focusOutEvent(Event);
-}
-
-void TEdit::timerEvent(QTimerEvent *Event) {
-  if (Event->timerId() != Blink.timerId()) {
-    QLineEdit::timerEvent(Event);
+void TEdit::DirectionEdited(qsizetype At, qsizetype Inserted, qsizetype Removed) {
+  if (StrongAt >= 0 && At > StrongAt)
+    return;
+  if (StrongAt >= 0 && At + Removed <= StrongAt) {
+    // Only the inserted characters can hold a strong character before it.
+    NoStrongBefore = At;
+    StrongAt = -1;
     return;
   }
-  if (!hasFocus() || !IsLong()) {
-    Blink.stop();
+  NoStrongBefore = std::min(NoStrongBefore, At);
+  StrongAt = -1;
+  static_cast<void>(Inserted);
+}
+
+// --- editing ---------------------------------------------------------------------------
+
+void TEdit::InternalDeselect() {
+  SelectionDirty |= SelEnd > SelStart;
+  SelStart = SelEnd = 0;
+}
+
+void TEdit::Separate() {
+  History->SeparatorPending = true;
+}
+
+void TEdit::TextEdited(qsizetype At, qsizetype Inserted, qsizetype Removed) {
+  DirectionEdited(At, Inserted, Removed);
+  TextDirty = true;
+  Cached.reset();
+}
+
+void TEdit::InternalInsert(const QString &Text) {
+  if (Text.isEmpty())
     return;
+  if (hasSelectedText()) {
+    History->Last(*this);
+    History->Push(THistory::Marker(THistory::SetSelection, *this));
   }
-  BlinkOn = !BlinkOn;
+  NotifyAccessibleInsert(Cursor, Text);
+  Chars.insert(Cursor, Text);
+  THistory::TRecord *Last = History->Last(*this);
+  if (Last != nullptr && Last->Type == THistory::Insert && Last->Pos + Last->Length == Cursor)
+    Last->Length += Text.size();
+  else
+    History->Push(THistory::Run(THistory::Insert, Cursor, Text.size()));
+  Cursor += Text.size();
+  TextEdited(Cursor - Text.size(), Text.size(), 0);
+}
+
+void TEdit::InternalDelete(bool WasBackspace, qsizetype Count) {
+  Count = std::min(Count, Chars.size() - Cursor);
+  if (Count <= 0)
+    return;
+  if (hasSelectedText()) {
+    History->Last(*this);
+    History->Push(THistory::Marker(THistory::SetSelection, *this));
+  }
+  const QString Removed = Chars.mid(Cursor, Count);
+  THistory::TRecord *Last = History->Last(*this);
+  if (WasBackspace && Last != nullptr && Last->Type == THistory::Remove &&
+      Last->Pos == Cursor + Count) {
+    Last->Pos = Cursor;
+    Last->Text.prepend(Removed);
+  } else if (!WasBackspace && Last != nullptr && Last->Type == THistory::Delete &&
+             Last->Pos == Cursor) {
+    Last->Text.append(Removed);
+  } else {
+    History->Push(
+        THistory::Run(WasBackspace ? THistory::Remove : THistory::Delete, Cursor, 0, Removed));
+  }
+  NotifyAccessibleRemove(Cursor, Removed);
+  Chars.remove(Cursor, Count);
+  TextEdited(Cursor, 0, Count);
+}
+
+void TEdit::RemoveSelectedText() {
+  if (SelStart >= SelEnd || SelEnd > Chars.size())
+    return;
+  Separate();
+  History->Last(*this);
+  History->Push(THistory::Marker(THistory::SetSelection, *this));
+  // Qt's line edit tells the two apart by where the cursor was; undo groups them alike.
+  const auto Type = (SelStart <= Cursor && Cursor < SelEnd) ? THistory::DeleteSelection
+                                                            : THistory::RemoveSelection;
+  const QString Removed = Chars.mid(SelStart, SelEnd - SelStart);
+  History->Push(THistory::Run(Type, SelStart, 0, Removed));
+  NotifyAccessibleRemove(SelStart, Removed);
+  Chars.remove(SelStart, SelEnd - SelStart);
+  if (Cursor > SelStart)
+    Cursor -= std::min(Cursor, SelEnd) - SelStart;
+  TextEdited(SelStart, 0, Removed.size());
+  InternalDeselect();
+}
+
+void TEdit::FinishChange() {
+  if (TextDirty) {
+    TextDirty = false;
+    update();
+    emit textChanged();
+  }
+  if (SelectionDirty) {
+    SelectionDirty = false;
+    SelectionChangedInternally();
+  }
+  EmitCursorPositionChanged();
+  updateMicroFocus();
+}
+
+void TEdit::SelectionChangedInternally() {
+  if (Preedit.isEmpty()) {
+    QStyleOptionFrame Option;
+    initStyleOption(&Option);
+    SetCursorVisible(hasSelectedText()
+                         ? style()->styleHint(QStyle::SH_BlinkCursorWhenTextSelected, &Option, this)
+                         : hasFocus());
+  }
+  update();
+  emit selectionChanged();
+  if (QAccessible::isActive()) {
+    QAccessibleTextSelectionEvent Event(this, selectionStart(), selectionEnd());
+    Event.setCursorPosition(int(Cursor));
+    QAccessible::updateAccessibility(&Event);
+  }
+}
+
+void TEdit::EmitCursorPositionChanged() {
+  if (Cursor == LastCursor)
+    return;
+  LastCursor = Cursor;
+  update();
+  updateMicroFocus();
+  emit cursorPositionChanged();
+  if (QAccessible::isActive() && !hasSelectedText()) {
+    QAccessibleTextCursorEvent Event(this, int(Cursor));
+    QAccessible::updateAccessibility(&Event);
+  }
+}
+
+void TEdit::NotifyAccessibleInsert(qsizetype At, const QString &Text) const {
+  if (!QAccessible::isActive())
+    return;
+  QAccessibleTextInsertEvent Event(const_cast<TEdit *>(this), int(At), Text);
+  QAccessible::updateAccessibility(&Event);
+}
+
+void TEdit::NotifyAccessibleRemove(qsizetype At, const QString &Text) const {
+  if (!QAccessible::isActive())
+    return;
+  QAccessibleTextRemoveEvent Event(const_cast<TEdit *>(this), int(At), Text);
+  QAccessible::updateAccessibility(&Event);
+}
+
+void TEdit::CommitPreedit() {
+  if (Preedit.isEmpty())
+    return;
+  QGuiApplication::inputMethod()->commit();
+  if (Preedit.isEmpty())
+    return;
+  Preedit.clear();
+  PreeditCursor = 0;
+  PreeditFormats.clear();
+  Cached.reset();
   update();
 }
 
-void TEdit::RestartBlink() {
-  BlinkOn = true;
-  const int Period = QGuiApplication::styleHints()->cursorFlashTime() / 2;
-  if (hasFocus() && IsLong() && !isReadOnly() && Period > 0)
-    Blink.start(Period, this);
-  else
-    Blink.stop();
+void TEdit::MoveCursor(qsizetype Position, bool Mark) {
+  CommitPreedit();
+  if (Position != Cursor)
+    Separate();
+  if (Mark) {
+    const qsizetype Anchor = (SelEnd > SelStart && Cursor == SelStart) ? SelEnd
+                             : (SelEnd > SelStart && Cursor == SelEnd) ? SelStart
+                                                                       : Cursor;
+    SelStart = std::min(Anchor, Position);
+    SelEnd = std::max(Anchor, Position);
+  } else {
+    InternalDeselect();
+  }
+  Cursor = Position;
+  if (Mark || SelectionDirty) {
+    SelectionDirty = false;
+    SelectionChangedInternally();
+  }
+  EmitCursorPositionChanged();
 }
 
+void TEdit::setText(const QString &Text) {
+  if (QAccessible::isActive()) {
+    QAccessibleTextUpdateEvent Event(this, 0, Chars.text(), Text);
+    Event.setCursorPosition(int(Text.size()));
+    QAccessible::updateAccessibility(&Event);
+  }
+  InternalDeselect();
+  if (hasFocus() && qApp != nullptr)
+    QGuiApplication::inputMethod()->reset();
+  Chars.assign(Text);
+  History->Clear();
+  Cursor = Chars.size();
+  StrongAt = -1;
+  NoStrongBefore = 0;
+  SawIsolate = false;
+  TextDirty = true;
+  Cached.reset();
+  FinishChange();
+}
+
+void TEdit::clear() {
+  SelStart = 0;
+  SelEnd = Chars.size();
+  RemoveSelectedText();
+  Separate();
+  FinishChange();
+}
+
+void TEdit::setCursorPosition(qsizetype Position) {
+  if (Position <= Chars.size())
+    MoveCursor(std::max<qsizetype>(0, Position), false);
+}
+
+QString TEdit::selectedText() const {
+  return hasSelectedText() ? Chars.mid(SelStart, SelEnd - SelStart) : QString();
+}
+
+void TEdit::setSelection(qsizetype Start, qsizetype Length) {
+  CommitPreedit();
+  if (Start < 0 || Start > Chars.size())
+    return;
+  if (Length > 0) {
+    if (Start == SelStart && Start + Length == SelEnd && Cursor == SelEnd)
+      return;
+    SelStart = Start;
+    SelEnd = std::min(Start + Length, Chars.size());
+    Cursor = SelEnd;
+  } else if (Length < 0) {
+    if (Start == SelEnd && Start + Length == SelStart && Cursor == SelStart)
+      return;
+    SelStart = std::max<qsizetype>(Start + Length, 0);
+    SelEnd = Start;
+    Cursor = SelStart;
+  } else if (SelStart != SelEnd) {
+    SelStart = SelEnd = 0;
+    Cursor = Start;
+  } else {
+    Cursor = Start;
+    EmitCursorPositionChanged();
+    return;
+  }
+  SelectionChangedInternally();
+  EmitCursorPositionChanged();
+}
+
+void TEdit::selectAll() {
+  SelStart = SelEnd = Cursor = 0;
+  MoveCursor(Chars.size(), true);
+}
+
+void TEdit::deselect() {
+  InternalDeselect();
+  FinishChange();
+}
+
+void TEdit::home(bool Mark) {
+  MoveCursor(0, Mark);
+}
+
+void TEdit::end(bool Mark) {
+  MoveCursor(Chars.size(), Mark);
+}
+
+void TEdit::insert(const QString &Text) {
+  RemoveSelectedText();
+  InternalInsert(Text);
+  FinishChange();
+}
+
+void TEdit::backspace() {
+  if (hasSelectedText()) {
+    RemoveSelectedText();
+  } else if (Cursor > 0) {
+    // One code point, as Qt's line edit takes it back: the second half of a surrogate
+    // pair goes with the first.
+    --Cursor;
+    qsizetype Count = 1;
+    if (Cursor > 0 && Chars.at(Cursor).isLowSurrogate() && Chars.at(Cursor - 1).isHighSurrogate()) {
+      --Cursor;
+      Count = 2;
+    }
+    InternalDelete(true, Count);
+  }
+  FinishChange();
+}
+
+void TEdit::del() {
+  if (hasSelectedText())
+    RemoveSelectedText();
+  else
+    InternalDelete(false, NextCursorPosition(Cursor, false) - Cursor);
+  FinishChange();
+}
+
+bool TEdit::isUndoAvailable() const {
+  return !ReadOnly && History->Done > 0;
+}
+
+bool TEdit::isRedoAvailable() const {
+  return !ReadOnly && History->Done < History->Records.size();
+}
+
+void TEdit::undo() {
+  if (hasFocus())
+    QGuiApplication::inputMethod()->reset();
+  if (!isUndoAvailable())
+    return;
+  InternalDeselect();
+  auto &Records = History->Records;
+  std::size_t &Done = History->Done;
+  while (Done > 0) {
+    THistory::TRecord &Step = Records[--Done];
+    switch (Step.Type) {
+    case THistory::Insert:
+      Step.Text = Chars.mid(Step.Pos, Step.Length);
+      NotifyAccessibleRemove(Step.Pos, Step.Text);
+      Chars.remove(Step.Pos, Step.Length);
+      TextEdited(Step.Pos, 0, Step.Length);
+      Cursor = Step.Pos;
+      break;
+    case THistory::SetSelection:
+      SelStart = Step.SelStart;
+      SelEnd = Step.SelEnd;
+      Cursor = Step.Cursor;
+      break;
+    case THistory::Remove:
+    case THistory::RemoveSelection:
+    case THistory::Delete:
+    case THistory::DeleteSelection:
+      NotifyAccessibleInsert(Step.Pos, Step.Text);
+      Chars.insert(Step.Pos, Step.Text);
+      TextEdited(Step.Pos, Step.Text.size(), 0);
+      Cursor = Step.Pos;
+      if (Step.Type == THistory::Remove || Step.Type == THistory::RemoveSelection)
+        Cursor += Step.Text.size();
+      break;
+    case THistory::Separator:
+      continue;
+    }
+    if (Done > 0) {
+      const THistory::TType Next = Records[Done - 1].Type;
+      if (Next != Step.Type && Next < THistory::RemoveSelection &&
+          (Step.Type < THistory::RemoveSelection || Next == THistory::Separator))
+        break;
+    }
+  }
+  TextDirty = true;
+  FinishChange();
+}
+
+void TEdit::redo() {
+  if (hasFocus())
+    QGuiApplication::inputMethod()->reset();
+  if (!isRedoAvailable())
+    return;
+  InternalDeselect();
+  auto &Records = History->Records;
+  std::size_t &Done = History->Done;
+  while (Done < Records.size()) {
+    THistory::TRecord &Step = Records[Done++];
+    switch (Step.Type) {
+    case THistory::Insert:
+      NotifyAccessibleInsert(Step.Pos, Step.Text);
+      Chars.insert(Step.Pos, Step.Text);
+      TextEdited(Step.Pos, Step.Length, 0);
+      Step.Text = QString(); // the text holds it again
+      Cursor = Step.Pos + Step.Length;
+      break;
+    case THistory::SetSelection:
+    case THistory::Separator:
+      SelStart = Step.SelStart;
+      SelEnd = Step.SelEnd;
+      Cursor = Step.Cursor;
+      break;
+    case THistory::Remove:
+    case THistory::Delete:
+    case THistory::RemoveSelection:
+    case THistory::DeleteSelection:
+      NotifyAccessibleRemove(Step.Pos, Step.Text);
+      Chars.remove(Step.Pos, Step.Text.size());
+      TextEdited(Step.Pos, 0, Step.Text.size());
+      SelStart = SelEnd = 0;
+      Cursor = Step.Pos;
+      break;
+    }
+    if (Done < Records.size()) {
+      const THistory::TType Next = Records[Done].Type;
+      if (Next != Step.Type && Step.Type < THistory::RemoveSelection &&
+          Next != THistory::Separator &&
+          (Next < THistory::RemoveSelection || Step.Type == THistory::Separator))
+        break;
+    }
+  }
+  SelectionDirty = true;
+  TextDirty = true;
+  FinishChange();
+}
+
+void TEdit::cut() {
+  if (ReadOnly || !hasSelectedText())
+    return;
+  copy();
+  del();
+}
+
+void TEdit::copy() const {
+  const QString Selected = selectedText();
+  if (!Selected.isEmpty())
+    QGuiApplication::clipboard()->setText(Selected);
+}
+
+void TEdit::OfferSelection() const {
+  QClipboard *Clipboard = QGuiApplication::clipboard();
+  if (hasSelectedText() && Clipboard->supportsSelection())
+    Clipboard->setMimeData(new TSelectionData(this), QClipboard::Selection);
+}
+
+void TEdit::PasteLine(QClipboard::Mode Mode) {
+  if (ReadOnly)
+    return;
+  const QString Line = FirstLine(QGuiApplication::clipboard()->text(Mode));
+  if (Line.isEmpty() && !hasSelectedText())
+    return;
+  Separate(); // a paste is a step of undo of its own
+  insert(Line);
+  Separate();
+}
+
+void TEdit::setReadOnly(bool Value) {
+  if (ReadOnly == Value)
+    return;
+  ReadOnly = Value;
+  setAttribute(Qt::WA_MacShowFocusRect, !Value);
+  setAttribute(Qt::WA_InputMethodEnabled, !Value);
+  setCursor(Value ? Qt::ArrowCursor : Qt::IBeamCursor);
+  UpdateCursorBlinking();
+  update();
+}
+
+// --- moves by character and word ---------------------------------------------------------
+
+// Cursor positions come from a layout of the characters around From, wide enough to hold
+// the next boundary: a word may be long, and is then looked for further.
+qsizetype TEdit::NextCursorPosition(qsizetype From, bool Words) const {
+  for (qsizetype Around = Words ? 256 : 32;; Around *= 4) {
+    const qsizetype Start = GraphemeStart(Chars, From - Around);
+    const qsizetype End =
+        From + Around >= Chars.size() ? Chars.size() : GraphemeStart(Chars, From + Around);
+    QTextLayout Layout(Displayed(Chars.mid(Start, End - Start)));
+    const qsizetype Next =
+        Start + Layout.nextCursorPosition(int(From - Start), Words ? QTextLayout::SkipWords
+                                                                   : QTextLayout::SkipCharacters);
+    if (Next < End || End == Chars.size())
+      return Next;
+  }
+}
+
+qsizetype TEdit::PreviousCursorPosition(qsizetype From, bool Words) const {
+  for (qsizetype Around = Words ? 256 : 32;; Around *= 4) {
+    const qsizetype Start = GraphemeStart(Chars, From - Around);
+    const qsizetype End =
+        From + Around >= Chars.size() ? Chars.size() : GraphemeStart(Chars, From + Around);
+    QTextLayout Layout(Displayed(Chars.mid(Start, End - Start)));
+    const qsizetype Previous = Start + Layout.previousCursorPosition(
+                                           int(From - Start), Words ? QTextLayout::SkipWords
+                                                                    : QTextLayout::SkipCharacters);
+    if (Previous > Start || Start == 0)
+      return Previous;
+  }
+}
+
+// Steps forward (positive) or back in the text's logical order, as Qt's line edit steps.
+void TEdit::CursorForward(bool Mark, int Steps) {
+  qsizetype At = Cursor;
+  for (; Steps > 0; --Steps)
+    At = NextCursorPosition(At, false);
+  for (; Steps < 0; ++Steps)
+    At = PreviousCursorPosition(At, false);
+  MoveCursor(At, Mark);
+}
+
+void TEdit::CursorWord(bool Forward, bool Mark) {
+  MoveCursor(Forward ? NextCursorPosition(Cursor, true) : PreviousCursorPosition(Cursor, true),
+             Mark);
+}
+
+void TEdit::SelectWordAt(qsizetype Position) {
+  qsizetype Next = Position + 1;
+  if (Next > Chars.size())
+    --Next;
+  const qsizetype Start = PreviousCursorPosition(Next, true);
+  MoveCursor(Start, false);
+  qsizetype End = NextCursorPosition(Start, true);
+  while (End > Position && Chars.at(End - 1).isSpace())
+    --End;
+  MoveCursor(End, true);
+}
+
+// --- the view -------------------------------------------------------------------------------
+
+void TEdit::initStyleOption(QStyleOptionFrame *Option) const {
+  Option->initFrom(this);
+  Option->rect = contentsRect();
+  Option->lineWidth = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, Option, this);
+  Option->midLineWidth = 0;
+  Option->state |= QStyle::State_Sunken;
+  if (ReadOnly)
+    Option->state |= QStyle::State_ReadOnly;
+  Option->features = QStyleOptionFrame::None;
+}
+
+QRect TEdit::ContentsRect() const {
+  QStyleOptionFrame Option;
+  initStyleOption(&Option);
+  return style()->subElementRect(QStyle::SE_LineEditContents, &Option, this);
+}
+
+// One line high, centred in the contents, as Qt's line edit places it.
 QRect TEdit::LineRect() const {
-  QStyleOptionFrame Panel;
-  initStyleOption(&Panel);
-  const QRect Contents = style()
-                             ->subElementRect(QStyle::SE_LineEditContents, &Panel, this)
-                             .marginsRemoved(textMargins());
+  const QRect Contents = ContentsRect();
   const int Height = fontMetrics().height();
-  // One line high, centred, as Qt's line edit places it with its default alignment.
   return QRect(Contents.x() + HorizontalMargin, Contents.y() + (Contents.height() - Height + 1) / 2,
                Contents.width() - 2 * HorizontalMargin, Height);
 }
 
-// Lays out the stretch of text around the cursor and scrolls it as Qt's line edit
-// scrolls its whole line: the cursor stays in view, and the text's end is not left
-// short of the right edge.
-TEdit::TView TEdit::View() const {
-  const QString Text = text();
-  const qsizetype Cursor = cursorPosition();
-  const qreal Width = LineRect().width();
-
-  qsizetype Left = std::clamp<qsizetype>(ScrollChar, 0, Text.size());
-  qreal LeftPixels = ScrollPixels;
-  if (Cursor < Left || Cursor - Left > Reach) {
-    Left = Cursor < Left ? Cursor : Cursor - Reach;
-    LeftPixels = 0;
+const TEdit::TView &TEdit::View() const {
+  if (Cached && Cached->Covers(Cursor, Chars.size()))
+    return *Cached;
+  // Around the cursor, and around the character at the left edge while it is near.
+  qsizetype Low = Cursor, High = Cursor;
+  if (!ScrollWhole && std::abs(ScrollAt - Cursor) < Reach) {
+    Low = std::min(Low, ScrollAt);
+    High = std::max(High, ScrollAt);
   }
-  TView View;
-  View.From = GraphemeStart(Text, std::max<qsizetype>(0, std::min(Left, Cursor) - Reach / 2));
-  View.To = GraphemeStart(Text, std::min(Text.size(), std::max(Left, Cursor) + Reach));
-  Left = std::max(Left, View.From);
-
-  QString Shown = Text.mid(View.From, View.To - View.From);
-  // As Qt's line edit shows them: control characters and separators as spaces.
-  for (QChar &C : Shown)
-    if ((C.unicode() < 0x20 && C != u'\t') || C == QChar::LineSeparator ||
-        C == QChar::ParagraphSeparator || C == QChar::ObjectReplacementCharacter)
-      C = u' ';
-  View.Layout = std::make_unique<QTextLayout>(Shown, font());
+  auto View = std::make_unique<TView>();
+  View->From = Low - Reach <= 0 ? 0 : GraphemeStart(Chars, Low - Reach);
+  View->To = High + Reach >= Chars.size() ? Chars.size() : GraphemeStart(Chars, High + Reach);
+  View->Whole = View->From == 0 && View->To == Chars.size();
+  View->Layout.setText(Displayed(Chars.mid(View->From, View->To - View->From)));
+  View->Layout.setFont(font());
+  View->Layout.setCacheEnabled(true);
   QTextOption Option;
   Option.setFlags(QTextOption::IncludeTrailingSpaces);
-  Option.setTextDirection(layoutDirection());
-  View.Layout->setTextOption(Option);
+  Option.setTextDirection(IsRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+  View->Layout.setTextOption(Option);
   if (!Preedit.isEmpty()) {
-    View.PreeditAt = Cursor;
-    View.PreeditLength = Preedit.size();
-    View.Layout->setPreeditArea(int(Cursor - View.From), Preedit);
+    View->PreeditAt = Cursor;
+    View->PreeditLength = int(Preedit.size());
+    View->Layout.setPreeditArea(int(Cursor - View->From), Preedit);
+    QList<QTextLayout::FormatRange> Formats = PreeditFormats;
+    for (QTextLayout::FormatRange &Format : Formats)
+      Format.start += int(Cursor - View->From);
+    View->Layout.setFormats(Formats);
   }
-  View.Layout->beginLayout();
-  View.Layout->createLine();
-  View.Layout->endLayout();
-
-  // Whole pixels, as Qt's line edit scrolls.
-  const QTextLine Line = View.Line();
-  const qreal CursorX = qRound(Line.cursorToX(View.Local(Cursor) + int(View.PreeditLength)));
-  const bool AtStart = View.From == 0, AtEnd = View.To == Text.size();
-  const qreal Used = qRound(Line.naturalTextWidth()) + 1;
-  qreal Scroll = qRound(View.X(Left) + LeftPixels);
-  if (AtStart && AtEnd && Used <= Width)
-    Scroll = 0;
-  else if (CursorX - Scroll >= Width)
-    Scroll = CursorX - Width + 1;
-  else if (CursorX - Scroll < 0)
-    Scroll = CursorX;
-  else if (AtEnd && Used - Scroll < Width)
-    Scroll = Used - Width + 1;
-  Scroll = std::max<qreal>(Scroll, 0);
-  View.Scroll = Scroll;
-
-  // Kept as a character and the pixels of it scrolled out, so that the view stays put
-  // while the text changes elsewhere.
-  ScrollChar = View.Global(Line.xToCursor(Scroll, QTextLine::CursorOnCharacter));
-  ScrollPixels = Scroll - View.X(ScrollChar);
-  return View;
+  View->Layout.beginLayout();
+  View->Layout.createLine();
+  View->Layout.endLayout();
+  Cached = std::move(View);
+  return *Cached;
 }
 
-qsizetype TEdit::PositionAt(QPointF Point) const {
-  const TView View = this->View();
-  const qreal X = Point.x() - LineRect().x() + View.Scroll;
+// The scroll that was last painted, in the view's own pixels: Qt's line edit keeps its
+// scroll in pixels of the whole line; where only a stretch is laid out, it is kept as
+// the character at the left edge and how far into it the edge falls.
+int TEdit::ScrollIn(const TView &View) const {
+  if (ScrollWhole && View.Whole)
+    return Scroll;
+  if (ScrollAt < View.From)
+    return IsRightToLeft() ? std::numeric_limits<int>::max() / 2
+                           : std::numeric_limits<int>::min() / 2;
+  if (ScrollAt > View.To)
+    return IsRightToLeft() ? std::numeric_limits<int>::min() / 2
+                           : std::numeric_limits<int>::max() / 2;
+  return qRound(View.X(ScrollAt) + ScrollPixels);
+}
+
+// Scrolls as Qt's line edit scrolls while it paints: the cursor stays in view, a text
+// that fits is aligned to its reading direction, and a text's end is not left short of
+// the far edge.
+int TEdit::UpdateScroll(const TView &View) const {
+  const int Width = LineRect().width();
+  const int CursorX = qRound(View.X(Cursor));
+  const int Used = qRound(View.Line().naturalTextWidth()) + 1;
+  const bool RightToLeft = IsRightToLeft();
+  const bool LeftEdge = RightToLeft ? View.To == Chars.size() : View.From == 0;
+  const bool RightEdge = RightToLeft ? View.From == 0 : View.To == Chars.size();
+  int Hs = ScrollIn(View);
+  if (LeftEdge && RightEdge && Used <= Width)
+    Hs = RightToLeft ? Used - Width + 1 : 0;
+  else if (CursorX - Hs >= Width)
+    Hs = CursorX - Width + 1;
+  else if (CursorX - Hs < 0 && (!RightEdge || Hs < Used))
+    Hs = CursorX;
+  else if (RightEdge && Used - Hs < Width)
+    Hs = Used - Width + 1;
+  else if (LeftEdge)
+    Hs = std::max(0, Hs);
+  Scroll = Hs;
+  ScrollWhole = View.Whole;
+  ScrollAt = View.Global(View.Line().xToCursor(Hs, QTextLine::CursorOnCharacter));
+  ScrollPixels = Hs - View.X(ScrollAt);
+  return Hs;
+}
+
+void TEdit::Invalidate() {
+  Cached.reset();
+  update();
+}
+
+qsizetype TEdit::cursorPositionAt(QPoint Point) const {
+  const TView &View = this->View();
+  const int X = Point.x() - LineRect().x() + ScrollIn(View);
   return View.Global(View.Line().xToCursor(X));
 }
 
-void TEdit::paintEvent(QPaintEvent *Event) {
-  if (!IsLong()) {
-    QLineEdit::paintEvent(Event);
-    return;
-  }
+bool TEdit::InSelection(QPoint Point) const {
+  if (!hasSelectedText())
+    return false;
+  const TView &View = this->View();
+  const int X = Point.x() - LineRect().x() + ScrollIn(View);
+  const qsizetype At = View.Global(View.Line().xToCursor(X, QTextLine::CursorOnCharacter));
+  return At >= SelStart && At < SelEnd;
+}
+
+QRect TEdit::CharacterRect(qsizetype At) const {
+  const TView &View = this->View();
+  if (At < View.From || At >= View.To)
+    return {};
+  const qreal X1 = View.X(At), X2 = View.X(NextCursorPosition(At, false));
+  const QRect Line = LineRect();
+  const int Left = Line.x() - ScrollIn(View) + qRound(std::min(X1, X2));
+  return QRect(Left, Line.y(), qRound(std::abs(X2 - X1)), Line.height());
+}
+
+qsizetype TEdit::CharacterAt(QPoint Point) const {
+  if (!rect().contains(Point))
+    return -1;
+  const TView &View = this->View();
+  const int X = Point.x() - LineRect().x() + ScrollIn(View);
+  const qsizetype At = View.Global(View.Line().xToCursor(X, QTextLine::CursorOnCharacter));
+  return At < Chars.size() ? At : -1;
+}
+
+QRect TEdit::CursorRect(qsizetype At) const {
+  const TView &View = this->View();
+  const QTextLine Line = View.Line();
+  int Local = View.Local(At);
+  if (At == Cursor && !Preedit.isEmpty())
+    Local += PreeditCursor;
+  const int X = qRound(Line.cursorToX(Local));
+  QStyleOptionFrame Option;
+  initStyleOption(&Option);
+  const int Width = style()->pixelMetric(QStyle::PM_TextCursorWidth, &Option);
+  const QRect LineBox = LineRect();
+  return QRect(X - 5, 0, Width + 9, int(Line.height()) + 1)
+      .translated(LineBox.x() - ScrollIn(View), LineBox.y());
+}
+
+void TEdit::paintEvent(QPaintEvent *) {
   QPainter Painter(this);
+  const QPalette Palette = palette();
   QStyleOptionFrame Panel;
   initStyleOption(&Panel);
   style()->drawPrimitive(QStyle::PE_PanelLineEdit, &Panel, &Painter, this);
-  const QRect Contents = style()
-                             ->subElementRect(QStyle::SE_LineEditContents, &Panel, this)
-                             .marginsRemoved(textMargins());
+  const QRect Contents = style()->subElementRect(QStyle::SE_LineEditContents, &Panel, this);
   Painter.setClipRect(Contents);
 
-  const TView View = this->View();
+  const TView &View = this->View();
   const QTextLine Line = View.Line();
-  const QRect Rect = LineRect();
-  const QPointF Origin(Rect.x() - View.Scroll,
-                       Rect.y() - (qRound(Line.ascent()) - fontMetrics().ascent()));
+  const QRect LineBox = LineRect();
+  const int Hs = UpdateScroll(View);
+  // Kept on one baseline, whatever scripts the stretch holds.
+  const QPoint TopLeft =
+      LineBox.topLeft() - QPoint(Hs, qRound(Line.ascent()) - fontMetrics().ascent());
 
-  const QPalette Palette = palette(); // in the colour group of the widget's state
   Painter.setPen(Palette.text().color());
-  QList<QTextLayout::FormatRange> Formats;
+  QList<QTextLayout::FormatRange> Selections;
   if (hasSelectedText()) {
-    const qsizetype Start = std::clamp<qsizetype>(selectionStart(), View.From, View.To);
-    const qsizetype End = std::clamp<qsizetype>(selectionEnd(), View.From, View.To);
+    const qsizetype Start = std::clamp(SelStart, View.From, View.To);
+    const qsizetype End = std::clamp(SelEnd, View.From, View.To);
     if (End > Start) {
       QTextLayout::FormatRange Selection;
       Selection.start = View.Local(Start);
       Selection.length = View.Local(End) - Selection.start;
       Selection.format.setBackground(Palette.brush(QPalette::Highlight));
       Selection.format.setForeground(Palette.brush(QPalette::HighlightedText));
-      Formats.append(Selection);
+      Selections.append(Selection);
     }
   }
-  if (!Preedit.isEmpty()) {
-    QTextLayout::FormatRange Composing;
-    Composing.start = View.Local(View.PreeditAt);
-    Composing.length = int(View.PreeditLength);
-    Composing.format.setFontUnderline(true);
-    Formats.append(Composing);
+  View.Layout.draw(&Painter, TopLeft, Selections, Contents);
+  if (CursorVisible && !ReadOnly && !HideCursor && BlinkOn)
+    View.Layout.drawCursor(&Painter, TopLeft, View.Local(Cursor) + PreeditCursor,
+                           style()->pixelMetric(QStyle::PM_TextCursorWidth, &Panel));
+}
+
+QSize TEdit::sizeHint() const {
+  ensurePolished();
+  const QFontMetrics Metrics(font());
+  const int Height = std::max(Metrics.height(), 16) + 2;
+  const int Width = Metrics.horizontalAdvance(u'x') * 17 + 2 * HorizontalMargin;
+  QStyleOptionFrame Option;
+  initStyleOption(&Option);
+  return style()->sizeFromContents(QStyle::CT_LineEdit, &Option, QSize(Width, Height), this);
+}
+
+QSize TEdit::minimumSizeHint() const {
+  ensurePolished();
+  const QFontMetrics Metrics(font());
+  const int Height = Metrics.height() + 2;
+  const int Width = Metrics.maxWidth() + 2 * HorizontalMargin;
+  QStyleOptionFrame Option;
+  initStyleOption(&Option);
+  return style()->sizeFromContents(QStyle::CT_LineEdit, &Option, QSize(Width, Height), this);
+}
+
+// --- the cursor's blink ---------------------------------------------------------------------
+
+void TEdit::UpdateCursorBlinking() {
+  Blink.stop();
+  if (hasFocus() && !ReadOnly) {
+    const int FlashTime = QGuiApplication::styleHints()->cursorFlashTime();
+    if (FlashTime >= 2)
+      Blink.start(FlashTime / 2, this);
   }
-  View.Layout->draw(&Painter, Origin, Formats, Contents);
-  if (hasFocus() && !isReadOnly() && BlinkOn) {
-    const int CursorAt = View.Local(cursorPosition()) + int(View.PreeditLength);
-    View.Layout->drawCursor(&Painter, Origin, CursorAt,
-                            style()->pixelMetric(QStyle::PM_TextCursorWidth, &Panel, this));
+  BlinkOn = true;
+  update(CursorRect(Cursor));
+}
+
+void TEdit::SetCursorVisible(bool Visible) {
+  if (CursorVisible == Visible)
+    return;
+  CursorVisible = Visible;
+  update(CursorRect(Cursor));
+}
+
+void TEdit::timerEvent(QTimerEvent *Event) {
+  if (Event->timerId() == Blink.timerId()) {
+    BlinkOn = !BlinkOn;
+    update(CursorRect(Cursor));
+  } else if (Event->timerId() == TripleClick.timerId()) {
+    TripleClick.stop();
+  } else if (Event->timerId() == AutoScroll.timerId()) {
+    // Selecting with the mouse held past an edge: one character a step that way.
+    const bool Forward = (AutoScrollStep > 0) != IsRightToLeft();
+    MoveCursor(Forward ? NextCursorPosition(Cursor, false) : PreviousCursorPosition(Cursor, false),
+               true);
+  } else {
+    QWidget::timerEvent(Event);
   }
+}
+
+// --- keys ------------------------------------------------------------------------------------
+
+bool TEdit::event(QEvent *Event) {
+  switch (Event->type()) {
+  case QEvent::ShortcutOverride: {
+    // The keys the field uses itself are not shortcuts of the window.
+    auto *Key = static_cast<QKeyEvent *>(Event);
+    using K = QKeySequence;
+    for (const K::StandardKey Always :
+         {K::Copy, K::MoveToNextWord, K::MoveToPreviousWord, K::MoveToStartOfLine,
+          K::MoveToEndOfLine, K::MoveToStartOfDocument, K::MoveToEndOfDocument, K::SelectNextWord,
+          K::SelectPreviousWord, K::SelectStartOfLine, K::SelectEndOfLine, K::SelectStartOfBlock,
+          K::SelectEndOfBlock, K::SelectStartOfDocument, K::SelectAll, K::SelectEndOfDocument})
+      if (Key->matches(Always)) {
+        Key->accept();
+        return true;
+      }
+    for (const K::StandardKey Editing : {K::Paste, K::Cut, K::Redo, K::Undo, K::DeleteCompleteLine})
+      if (Key->matches(Editing)) {
+        if (!ReadOnly)
+          Key->accept();
+        return true;
+      }
+    const auto Modifiers = Key->modifiers();
+    if (Modifiers == Qt::NoModifier || Modifiers == Qt::ShiftModifier ||
+        Modifiers == Qt::KeypadModifier) {
+      if (Key->key() < Qt::Key_Escape) {
+        if (!ReadOnly)
+          Key->accept();
+      } else if (Key->key() == Qt::Key_Delete || Key->key() == Qt::Key_Backspace) {
+        if (!ReadOnly)
+          Key->accept();
+      } else if (Key->key() == Qt::Key_Home || Key->key() == Qt::Key_End ||
+                 Key->key() == Qt::Key_Left || Key->key() == Qt::Key_Right) {
+        Key->accept();
+      }
+    }
+    return true;
+  }
+  case QEvent::KeyRelease:
+    UpdateCursorBlinking();
+    break;
+  case QEvent::WindowActivate:
+    QTimer::singleShot(0, this, [this] {
+      if (!hasFocus() && hasSelectedText())
+        deselect();
+    });
+    break;
+  case QEvent::ContextMenu:
+    if (!Preedit.isEmpty())
+      return true;
+    break;
+  default:
+    break;
+  }
+  return QWidget::event(Event);
+}
+
+void TEdit::keyPressEvent(QKeyEvent *Event) {
+  if (Event->key() == Qt::Key_Enter || Event->key() == Qt::Key_Return) {
+    Event->ignore(); // the form's, not the field's
+    return;
+  }
+  using K = QKeySequence;
+  // Left and Right move in the text's reading order: backwards in a right-to-left text.
+  const int Forward = IsRightToLeft() ? -1 : 1;
+  bool Unknown = false;
+  if (Event->matches(K::Undo)) {
+    if (!ReadOnly)
+      undo();
+  } else if (Event->matches(K::Redo)) {
+    if (!ReadOnly)
+      redo();
+  } else if (Event->matches(K::SelectAll)) {
+    selectAll();
+  } else if (Event->matches(K::Copy)) {
+    copy();
+  } else if (Event->matches(K::Paste)) {
+    if (!ReadOnly)
+      PasteLine(Event->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier) &&
+                        Event->key() == Qt::Key_Insert
+                    ? QClipboard::Selection
+                    : QClipboard::Clipboard);
+  } else if (Event->matches(K::Cut)) {
+    cut();
+  } else if (Event->matches(K::DeleteEndOfLine)) {
+    if (!ReadOnly) {
+      setSelection(Cursor, Chars.size());
+      copy();
+      del();
+    }
+  } else if (Event->matches(K::MoveToStartOfLine) || Event->matches(K::MoveToStartOfBlock)) {
+    home(false);
+  } else if (Event->matches(K::MoveToEndOfLine) || Event->matches(K::MoveToEndOfBlock)) {
+    end(false);
+  } else if (Event->matches(K::SelectStartOfLine) || Event->matches(K::SelectStartOfBlock)) {
+    home(true);
+  } else if (Event->matches(K::SelectEndOfLine) || Event->matches(K::SelectEndOfBlock)) {
+    end(true);
+  } else if (Event->matches(K::MoveToNextChar)) {
+    if (hasSelectedText())
+      MoveCursor(SelEnd, false);
+    else
+      CursorForward(false, Forward);
+  } else if (Event->matches(K::SelectNextChar)) {
+    CursorForward(true, Forward);
+  } else if (Event->matches(K::MoveToPreviousChar)) {
+    if (hasSelectedText())
+      MoveCursor(SelStart, false);
+    else
+      CursorForward(false, -Forward);
+  } else if (Event->matches(K::SelectPreviousChar)) {
+    CursorForward(true, -Forward);
+  } else if (Event->matches(K::MoveToNextWord)) {
+    CursorWord(Forward > 0, false);
+  } else if (Event->matches(K::MoveToPreviousWord)) {
+    CursorWord(Forward < 0, false);
+  } else if (Event->matches(K::SelectNextWord)) {
+    CursorWord(Forward > 0, true);
+  } else if (Event->matches(K::SelectPreviousWord)) {
+    CursorWord(Forward < 0, true);
+  } else if (Event->matches(K::Delete)) {
+    if (!ReadOnly)
+      del();
+  } else if (Event->matches(K::DeleteEndOfWord)) {
+    if (!ReadOnly) {
+      if (!hasSelectedText())
+        CursorWord(true, true);
+      if (hasSelectedText())
+        del();
+    }
+  } else if (Event->matches(K::DeleteStartOfWord)) {
+    if (!ReadOnly) {
+      if (!hasSelectedText())
+        CursorWord(false, true);
+      if (hasSelectedText())
+        del();
+    }
+  } else if (Event->matches(K::DeleteCompleteLine)) {
+    if (!ReadOnly) {
+      setSelection(0, Chars.size());
+      copy();
+      del();
+    }
+  } else if (Event->modifiers() & Qt::ControlModifier) {
+    if (Event->key() == Qt::Key_Backspace) {
+      if (!ReadOnly) {
+        CursorWord(false, true);
+        del();
+      }
+    } else {
+      Unknown = true;
+    }
+  } else if (Event->key() == Qt::Key_Backspace) {
+    if (!ReadOnly)
+      backspace();
+  } else {
+    Unknown = true;
+  }
+
+  if (Unknown && !ReadOnly && IsTypedText(Event)) {
+    insert(Event->text());
+    Event->accept();
+    UpdateCursorBlinking();
+    return;
+  }
+  if (Unknown) {
+    Event->ignore();
+    return;
+  }
+  OfferSelection();
+  Event->accept();
+  UpdateCursorBlinking();
+}
+
+// --- input methods -------------------------------------------------------------------------
+
+void TEdit::inputMethodEvent(QInputMethodEvent *Event) {
+  if (ReadOnly) {
+    Event->ignore();
+    return;
+  }
+  const bool Input = !Event->commitString().isEmpty() || Event->preeditString() != Preedit ||
+                     Event->replacementLength() > 0;
+  bool SelectionChange = false;
+  if (Input)
+    RemoveSelectedText();
+
+  qsizetype After = Cursor; // the cursor after the commit string is inserted
+  if (Event->replacementStart() <= 0)
+    After += Event->commitString().size() -
+             std::min<qsizetype>(-Event->replacementStart(), Event->replacementLength());
+  Cursor = std::max<qsizetype>(0, Cursor + Event->replacementStart());
+  if (Event->replacementLength() > 0) {
+    SelStart = Cursor;
+    SelEnd = std::min(Chars.size(), SelStart + Event->replacementLength());
+    RemoveSelectedText();
+  }
+  if (!Event->commitString().isEmpty())
+    InternalInsert(Event->commitString());
+  else
+    Cursor = std::clamp<qsizetype>(After, 0, Chars.size());
+
+  for (const QInputMethodEvent::Attribute &Attribute : Event->attributes()) {
+    if (Attribute.type != QInputMethodEvent::Selection)
+      continue;
+    Cursor = std::clamp<qsizetype>(Attribute.start + Attribute.length, 0, Chars.size());
+    if (Attribute.length) {
+      SelStart = std::clamp<qsizetype>(Attribute.start, 0, Chars.size());
+      SelEnd = Cursor;
+      if (SelEnd < SelStart)
+        std::swap(SelStart, SelEnd);
+      SelectionChange = true;
+    } else {
+      SelectionChange |= SelStart != SelEnd;
+      SelStart = SelEnd = 0;
+    }
+  }
+  Preedit = Event->preeditString();
+  PreeditCursor = int(Preedit.size());
+  HideCursor = false;
+  PreeditFormats.clear();
+  for (const QInputMethodEvent::Attribute &Attribute : Event->attributes()) {
+    if (Attribute.type == QInputMethodEvent::Cursor) {
+      PreeditCursor = Attribute.start;
+      HideCursor = !Attribute.length;
+    } else if (Attribute.type == QInputMethodEvent::TextFormat) {
+      const QTextCharFormat Format = qvariant_cast<QTextFormat>(Attribute.value).toCharFormat();
+      if (Format.isValid())
+        PreeditFormats.append({Attribute.start, Attribute.length, Format});
+    }
+  }
+  Invalidate();
+  if (Input)
+    FinishChange();
+  else
+    EmitCursorPositionChanged();
+  if (SelectionChange)
+    SelectionChangedInternally();
+  updateMicroFocus();
+}
+
+QVariant TEdit::inputMethodQuery(Qt::InputMethodQuery Query) const {
+  switch (Query) {
+  case Qt::ImCursorRectangle:
+    return CursorRect(Cursor);
+  case Qt::ImAnchorRectangle:
+    return CursorRect(!hasSelectedText() ? Cursor : Cursor == SelStart ? SelEnd : SelStart);
+  case Qt::ImFont:
+    return font();
+  case Qt::ImCurrentSelection:
+    return selectedText();
+  case Qt::ImSurroundingText:
+  case Qt::ImCursorPosition:
+  case Qt::ImAnchorPosition:
+  case Qt::ImTextBeforeCursor:
+  case Qt::ImTextAfterCursor: {
+    // The text around the cursor, rather than a copy of the whole text on every query;
+    // positions are within that stretch.
+    const qsizetype From = GraphemeStart(Chars, Cursor - Reach);
+    const qsizetype To =
+        Cursor + Reach >= Chars.size() ? Chars.size() : GraphemeStart(Chars, Cursor + Reach);
+    const qsizetype Anchor = !hasSelectedText() ? Cursor : Cursor == SelStart ? SelEnd : SelStart;
+    switch (Query) {
+    case Qt::ImSurroundingText:
+      return Chars.mid(From, To - From);
+    case Qt::ImCursorPosition:
+      return int(Cursor - From);
+    case Qt::ImAnchorPosition:
+      return int(std::clamp(Anchor, From, To) - From);
+    case Qt::ImTextBeforeCursor:
+      return Chars.mid(From, Cursor - From);
+    default:
+      return Chars.mid(Cursor, To - Cursor);
+    }
+  }
+  default:
+    return QWidget::inputMethodQuery(Query);
+  }
+}
+
+// --- the mouse -----------------------------------------------------------------------------
+
+void TEdit::mousePressEvent(QMouseEvent *Event) {
+  const QPoint At = Event->position().toPoint();
+  MousePressAt = At;
+  if (Event->button() == Qt::RightButton)
+    return;
+  if (TripleClick.isActive() &&
+      (At - TripleClickAt).manhattanLength() < QApplication::startDragDistance()) {
+    selectAll();
+    return;
+  }
+  const bool Mark = Event->modifiers() & Qt::ShiftModifier;
+  if (!Mark && Event->button() == Qt::LeftButton && InSelection(At))
+    DragStart.start(QApplication::startDragTime(), this); // a drag of the selection, perhaps
+  else
+    MoveCursor(cursorPositionAt(At), Mark);
+}
+
+void TEdit::mouseMoveEvent(QMouseEvent *Event) {
+  if (!(Event->buttons() & Qt::LeftButton))
+    return;
+  const QPoint At = Event->position().toPoint();
+  if (DragStart.isActive()) {
+    if ((MousePressAt - At).manhattanLength() > QApplication::startDragDistance())
+      StartDrag();
+    return;
+  }
+  MoveCursor(cursorPositionAt(At), true);
+  // Past an edge, the selection goes on growing that way while the button is held.
+  const QRect Line = LineRect();
+  AutoScrollStep = At.x() < Line.left() ? -1 : At.x() > Line.right() ? 1 : 0;
+  if (AutoScrollStep != 0)
+    AutoScroll.start(AutoScrollInterval, this);
+  else
+    AutoScroll.stop();
+}
+
+void TEdit::mouseReleaseEvent(QMouseEvent *Event) {
+  AutoScroll.stop();
+  if (Event->button() == Qt::LeftButton && DragStart.isActive()) {
+    // A click in the selection that did not become a drag places the cursor there.
+    DragStart.stop();
+    MoveCursor(cursorPositionAt(MousePressAt), false);
+    return;
+  }
+  if (QGuiApplication::clipboard()->supportsSelection()) {
+    if (Event->button() == Qt::LeftButton) {
+      OfferSelection();
+    } else if (!ReadOnly && Event->button() == Qt::MiddleButton) {
+      deselect();
+      PasteLine(QClipboard::Selection);
+    }
+  }
+}
+
+void TEdit::mouseDoubleClickEvent(QMouseEvent *Event) {
+  if (Event->button() != Qt::LeftButton)
+    return;
+  CommitPreedit();
+  SelectWordAt(cursorPositionAt(Event->position().toPoint()));
+  TripleClick.start(QApplication::doubleClickInterval(), this);
+  TripleClickAt = Event->position().toPoint();
+}
+
+// --- focus -----------------------------------------------------------------------------------
+
+void TEdit::focusInEvent(QFocusEvent *Event) {
+  // Tabbing into a field selects its text, so typing replaces it.
+  const Qt::FocusReason Reason = Event->reason();
+  if ((Reason == Qt::TabFocusReason || Reason == Qt::BacktabFocusReason ||
+       Reason == Qt::ShortcutFocusReason) &&
+      !hasSelectedText())
+    selectAll();
+  UpdateCursorBlinking();
+  QStyleOptionFrame Option;
+  initStyleOption(&Option);
+  if ((!hasSelectedText() && Preedit.isEmpty()) ||
+      style()->styleHint(QStyle::SH_BlinkCursorWhenTextSelected, &Option, this))
+    SetCursorVisible(true);
+  update();
+}
+
+void TEdit::focusOutEvent(QFocusEvent *Event) {
+  const Qt::FocusReason Reason = Event->reason();
+  if (Reason != Qt::ActiveWindowFocusReason && Reason != Qt::PopupFocusReason)
+    deselect();
+  SetCursorVisible(false);
+  Blink.stop(); // no blinking, no repaints, while the field has no focus
+  QWidget::focusOutEvent(Event);
+}
+
+// --- the context menu --------------------------------------------------------------------------
+
+QMenu *TEdit::CreateContextMenu() {
+  auto *Menu = new QMenu(this);
+  Menu->setObjectName(QStringLiteral("qt_edit_menu"));
+  // The labels of Qt's own line edit, in the user's language where Qt has it.
+  const auto Add = [Menu](const char *Label, QKeySequence::StandardKey Key, const char *Icon,
+                          bool Enabled, auto Slot) {
+    QString Text = QCoreApplication::translate("QLineEdit", Label);
+    if (Key != QKeySequence::UnknownKey &&
+        !QCoreApplication::testAttribute(Qt::AA_DontShowShortcutsInContextMenus))
+      Text += u'\t' + QKeySequence(Key).toString(QKeySequence::NativeText);
+    QAction *Action = Menu->addAction(Text);
+    Action->setEnabled(Enabled);
+    const QIcon Themed = QIcon::fromTheme(QLatin1String(Icon));
+    if (!Themed.isNull())
+      Action->setIcon(Themed);
+    QObject::connect(Action, &QAction::triggered, Menu->parent(), Slot);
+    return Action;
+  };
+  const bool Selected = hasSelectedText();
+  if (!ReadOnly) {
+    Add("&Undo", QKeySequence::Undo, "edit-undo", isUndoAvailable(), [this] { undo(); });
+    Add("&Redo", QKeySequence::Redo, "edit-redo", isRedoAvailable(), [this] { redo(); });
+    Menu->addSeparator();
+    Add("Cu&t", QKeySequence::Cut, "edit-cut", Selected, [this] { cut(); });
+  }
+  Add("&Copy", QKeySequence::Copy, "edit-copy", Selected, [this] { copy(); });
+  if (!ReadOnly) {
+    Add("&Paste", QKeySequence::Paste, "edit-paste",
+        !QGuiApplication::clipboard()->text().isEmpty(), [this] { PasteLine(); });
+    Add("Delete", QKeySequence::UnknownKey, "edit-delete", Selected, [this] {
+      RemoveSelectedText();
+      Separate();
+      FinishChange();
+    });
+  }
+  Menu->addSeparator();
+  Add("Select All", QKeySequence::SelectAll, "edit-select-all",
+      !Chars.isEmpty() && !(SelStart == 0 && SelEnd == Chars.size()), [this] { selectAll(); });
+  return Menu;
+}
+
+void TEdit::contextMenuEvent(QContextMenuEvent *Event) {
+  QMenu *Menu = CreateContextMenu();
+  Menu->setAttribute(Qt::WA_DeleteOnClose);
+  Menu->popup(Event->globalPos());
+}
+
+// --- drag and drop -----------------------------------------------------------------------------
+
+void TEdit::StartDrag() {
+  DragStart.stop();
+  auto *Data = new QMimeData;
+  Data->setText(selectedText());
+  auto *Drag = new QDrag(this);
+  Drag->setMimeData(Data);
+  const Qt::DropAction Action = Drag->exec(Qt::CopyAction | Qt::MoveAction);
+  // Moved to another place: taken out here. (Moved within this field, the drop did it.)
+  if (Action == Qt::MoveAction && !ReadOnly && Drag->target() != this) {
+    RemoveSelectedText();
+    FinishChange();
+  }
+}
+
+void TEdit::dragEnterEvent(QDragEnterEvent *Event) {
+  dragMoveEvent(Event);
+}
+
+void TEdit::dragMoveEvent(QDragMoveEvent *Event) {
+  if (ReadOnly || !Event->mimeData()->hasFormat(QStringLiteral("text/plain")))
+    return;
+  Event->acceptProposedAction();
+  // The cursor shows where the text will land.
+  MoveCursor(cursorPositionAt(Event->position().toPoint()), false);
+  CursorVisible = true;
+  update();
+}
+
+void TEdit::dragLeaveEvent(QDragLeaveEvent *) {
+  if (CursorVisible && !hasFocus()) {
+    CursorVisible = false;
+    update();
+  }
+}
+
+void TEdit::dropEvent(QDropEvent *Event) {
+  const QString Dropped = Event->mimeData()->text();
+  if (Dropped.isNull() || ReadOnly) {
+    Event->ignore();
+    update();
+    return;
+  }
+  // As Qt's line edit drops: at the mouse, the dropped text selected when it came from
+  // this field; but only the dropped text's first line.
+  const QString Line = FirstLine(Dropped);
+  qsizetype At = cursorPositionAt(Event->position().toPoint());
+  if (Event->source() == this) {
+    if (Event->dropAction() == Qt::MoveAction && hasSelectedText()) {
+      if (At >= SelStart && At <= SelEnd) { // dropped onto itself: nothing moves
+        Event->acceptProposedAction();
+        return;
+      }
+      const qsizetype Start = SelStart, Length = SelEnd - SelStart;
+      RemoveSelectedText();
+      if (At > Start)
+        At -= Length;
+    } else {
+      deselect();
+    }
+  }
+  MoveCursor(At, false);
+  CursorVisible = hasFocus();
+  Event->acceptProposedAction();
+  insert(Line);
+  if (Event->source() == this)
+    setSelection(At, Line.size());
+}
+
+// --- everything else ---------------------------------------------------------------------------
+
+void TEdit::changeEvent(QEvent *Event) {
+  switch (Event->type()) {
+  case QEvent::FontChange:
+  case QEvent::StyleChange:
+  case QEvent::LayoutDirectionChange:
+    Invalidate();
+    break;
+  case QEvent::ActivationChange:
+    update();
+    break;
+  default:
+    break;
+  }
+  QWidget::changeEvent(Event);
+}
+
+void TEdit::resizeEvent(QResizeEvent *Event) {
+  Invalidate();
+  QWidget::resizeEvent(Event);
 }
 
 } // namespace platform

@@ -1,5 +1,7 @@
 #include "platform/components/formreader.h"
 
+#include "platform/components/edit.h"
+
 #include <QFile>
 #include <QMetaMethod>
 #include <QMetaProperty>

@@ -1,5 +1,6 @@
 // The component layer on small forms of the tests' own: handler exceptions, and
 // definitions that must be refused rather than half-loaded.
+#include "platform/components/edit.h"
 #include "platform/components/formreader.h"
 
 #include <QApplication>

@@ -7,7 +7,7 @@
 // drop (a drag runs the platform's own loop), autoscroll while dragging past an edge
 // (a timer), the context menu, input methods and the cursor blink; and a press inside
 // a selection, which starts a drag in a field that drags text out.
-#include "platform/components/controls.h"
+#include "platform/components/edit.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -59,8 +59,11 @@ struct TState {
   QString Clipboard;
 
   template <class TField> static TState Of(const TField &Field) {
+    // The length only of a selection: without one, what selectionLength() says is checked
+    // once, on its own, below.
     return {Field.text(), qsizetype(Field.cursorPosition()), qsizetype(Field.selectionStart()),
-            qsizetype(Field.selectionLength()), QApplication::clipboard()->text()};
+            Field.hasSelectedText() ? qsizetype(Field.selectionLength()) : 0,
+            QApplication::clipboard()->text()};
   }
   bool operator==(const TState &) const = default;
 };
@@ -276,6 +279,10 @@ TEST(EditOracle, KeysAndMouseDoWhatQtsLineEditDoes) {
   Prepare(Oracle);
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&Edit));
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&Oracle));
+  EXPECT_EQ(qsizetype(Edit.selectionLength()), qsizetype(Oracle.selectionLength()))
+      << "selectionLength() without a selection";
+  EXPECT_EQ(qsizetype(Edit.selectionEnd()), qsizetype(Oracle.selectionEnd()))
+      << "selectionEnd() without a selection";
   TMouse Mouse;
   // A double click's clock runs in real time in Qt's line edit (a click soon after a
   // triple click selects all again): a short interval, waited out after each double click,

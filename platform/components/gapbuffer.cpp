@@ -1,0 +1,68 @@
+#include "platform/components/gapbuffer.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace platform {
+
+void TGapBuffer::copy(qsizetype From, qsizetype Length, char16_t *To) const {
+  const qsizetype Before = std::clamp<qsizetype>(GapStart - From, 0, Length);
+  std::memcpy(To, Data.get() + From, sizeof(char16_t) * std::size_t(Before));
+  std::memcpy(To + Before, Data.get() + From + Before + Gap(),
+              sizeof(char16_t) * std::size_t(Length - Before));
+}
+
+QString TGapBuffer::mid(qsizetype From, qsizetype Length) const {
+  From = std::clamp<qsizetype>(From, 0, Size);
+  Length = std::clamp<qsizetype>(Length, 0, Size - From);
+  QString Chars(Length, Qt::Uninitialized);
+  copy(From, Length, reinterpret_cast<char16_t *>(Chars.data()));
+  return Chars;
+}
+
+void TGapBuffer::Open(qsizetype At, qsizetype Room) {
+  if (Gap() < Room) {
+    // An eighth more than needed: typing after a paste does not reallocate, and the
+    // spare room stays small beside the text.
+    const qsizetype Needed = Size + Room;
+    const qsizetype NewCapacity = Needed + std::max<qsizetype>(64, Needed / 8);
+    auto NewData = std::make_unique<char16_t[]>(std::size_t(NewCapacity));
+    copy(0, At, NewData.get());
+    copy(At, Size - At, NewData.get() + NewCapacity - (Size - At));
+    Data = std::move(NewData);
+    Capacity = NewCapacity;
+    GapStart = At;
+    return;
+  }
+  char16_t *Base = Data.get();
+  if (At < GapStart)
+    std::memmove(Base + At + Gap(), Base + At, sizeof(char16_t) * std::size_t(GapStart - At));
+  else if (At > GapStart)
+    std::memmove(Base + GapStart, Base + GapStart + Gap(),
+                 sizeof(char16_t) * std::size_t(At - GapStart));
+  GapStart = At;
+}
+
+void TGapBuffer::insert(qsizetype At, QStringView Chars) {
+  if (Chars.isEmpty())
+    return;
+  Open(At, Chars.size());
+  std::memcpy(Data.get() + At, Chars.utf16(), sizeof(char16_t) * std::size_t(Chars.size()));
+  GapStart += Chars.size();
+  Size += Chars.size();
+}
+
+void TGapBuffer::remove(qsizetype From, qsizetype Length) {
+  if (Length <= 0)
+    return;
+  Open(From, 0);
+  Size -= Length; // the removed characters join the gap after it
+}
+
+void TGapBuffer::assign(QStringView Chars) {
+  Data.reset();
+  Size = Capacity = GapStart = 0;
+  insert(0, Chars);
+}
+
+} // namespace platform

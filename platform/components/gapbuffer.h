@@ -1,0 +1,40 @@
+// The text of a single-line field as a gap buffer: the characters before the cursor at
+// the start of one array, those after it at its end, and the free space between them.
+// Typing and deleting at the cursor touch only the characters typed or deleted; moving
+// the edit point far away moves the characters between the two points once.
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+#include <memory>
+
+namespace platform {
+
+class TGapBuffer {
+public:
+  qsizetype size() const { return Size; }
+  bool isEmpty() const { return Size == 0; }
+  QChar at(qsizetype At) const { return QChar(Data[At < GapStart ? At : At + Gap()]); }
+
+  // Copies of a stretch, and of the whole, as one contiguous text.
+  QString mid(qsizetype From, qsizetype Length) const;
+  QString text() const { return mid(0, Size); }
+  // Copies Length characters from From into To.
+  void copy(qsizetype From, qsizetype Length, char16_t *To) const;
+
+  void insert(qsizetype At, QStringView Chars);
+  void remove(qsizetype From, qsizetype Length);
+  // Replaces everything, taking no more room than the text needs.
+  void assign(QStringView Chars);
+
+private:
+  qsizetype Gap() const { return Capacity - Size; }
+  // Moves the gap to At, and makes it at least Room characters wide.
+  void Open(qsizetype At, qsizetype Room);
+
+  std::unique_ptr<char16_t[]> Data;
+  qsizetype Size = 0, Capacity = 0, GapStart = 0;
+};
+
+} // namespace platform
