@@ -1,10 +1,18 @@
 // Pastes a long text into the real window's input through the clipboard and Ctrl+V, as a
-// person would, and reports what that person feels: the time until the field has
-// painted it, the peak memory, one keystroke after it, and the CPU the idle window
-// uses with the focused input holding the text. One size per process, so the peak
-// memory is that paste's.
+// person would, and reports what that person feels, each figure beside the one it is
+// judged against, measured in the same process:
+//  - a keystroke at the end of the long text until the field has repainted, against the
+//    same keystroke with 1 KiB in the input (medians, typing and Backspace alternately);
+//  - the paste and a click on "get md5" until both fields have repainted, against
+//    reading the same clipboard and digesting its UTF-8 bytes without the window;
+//  - the growth of the peak RSS over the paste, keystrokes and digest, per pasted byte;
+//  - the digest shown, against one taken independently (OpenSSL) of the same bytes;
+//  - the CPU the idle window uses with the focused input holding the text.
+// One size per process, so the peak memory is that paste's.
 //
 // Usage: paste_bench MEBIBYTES [IDLE-SECONDS]
+#include "digest/md5.h"
+#include "oracle.h"
 #include "platform/components/application.h"
 #include "window/Unit1.h"
 
@@ -17,11 +25,14 @@
 #include <QTimer>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
+#include <vector>
 
 using platform::Application;
 
@@ -63,10 +74,27 @@ double CpuSeconds() {
          double(Usage.ru_utime.tv_usec + Usage.ru_stime.tv_usec) / 1e6;
 }
 
-double PeakRssMiB() {
+double PeakRssBytes() {
   rusage Usage{};
   getrusage(RUSAGE_SELF, &Usage);
-  return double(Usage.ru_maxrss) / 1024.0;
+  return double(Usage.ru_maxrss) * 1024.0;
+}
+
+// The resident set now, rather than its peak so far: the base the paste's peak grows from.
+double RssBytes() {
+  std::ifstream Statm("/proc/self/statm");
+  double Pages = 0, Resident = 0;
+  Statm >> Pages >> Resident;
+  return Resident * double(sysconf(_SC_PAGESIZE));
+}
+
+double Seconds(const QElapsedTimer &Clock) {
+  return double(Clock.nsecsElapsed()) / 1e9;
+}
+
+double Median(std::vector<double> Values) {
+  std::sort(Values.begin(), Values.end());
+  return Values[Values.size() / 2];
 }
 
 // Sends a key press and release to the input, and waits for the field to be painted.
@@ -76,6 +104,32 @@ void Key(QWidget *Target, int Key, Qt::KeyboardModifiers Modifiers, const QStrin
   QKeyEvent Release(QEvent::KeyRelease, Key, Modifiers, Chars);
   QApplication::sendEvent(Target, &Release);
   Target->repaint();
+}
+
+// Keystrokes at the end of the input, each until painted: an "x" typed and taken back
+// with Backspace, Pairs times, so that the text is as it was.
+double KeystrokeSeconds(QWidget *Input, int Pairs) {
+  std::vector<double> Times;
+  QElapsedTimer Clock;
+  for (int I = 0; I < Pairs; ++I) {
+    Clock.start();
+    Key(Input, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    Times.push_back(Seconds(Clock));
+    Clock.start();
+    Key(Input, Qt::Key_Backspace, Qt::NoModifier);
+    Times.push_back(Seconds(Clock));
+  }
+  return Median(Times);
+}
+
+// Ctrl+V with Chars on the clipboard, until the input has painted it.
+double Paste(QWidget *Input, const QString &Chars) {
+  QApplication::clipboard()->setText(Chars);
+  QApplication::processEvents();
+  QElapsedTimer Clock;
+  Clock.start();
+  Key(Input, Qt::Key_V, Qt::ControlModifier);
+  return Seconds(Clock);
 }
 
 } // namespace
@@ -96,44 +150,74 @@ int main(int argc, char **argv) {
   QElapsedTimer Clock;
   for (Clock.start(); !Form1->isActiveWindow() && Clock.elapsed() < 5000;)
     QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-  Form1->Edit1->setFocus();
+  platform::TEdit *Input = Form1->Edit1;
+  Input->setFocus();
   QApplication::processEvents();
 
-  QApplication::clipboard()->setText(Text(Size));
+  // The short text first: what a keystroke costs where the text costs nothing.
+  Paste(Input, Text(1024));
+  const double ShortKey = KeystrokeSeconds(Input, 8);
+  Input->clear();
   QApplication::processEvents();
-  const double RssBefore = PeakRssMiB();
 
-  Clock.restart();
-  Key(Form1->Edit1, Qt::Key_V, Qt::ControlModifier);
-  const double PasteSeconds = double(Clock.nsecsElapsed()) / 1e9;
-  if (Form1->Edit1->text().size() != Size) {
+  const QString Long = Text(Size);
+  const double RssBefore = RssBytes();
+  const double PasteTime = Paste(Input, Long);
+  if (Input->text().size() != Size) {
     std::fprintf(stderr, "the input holds %lld characters, not %lld\n",
-                 static_cast<long long>(Form1->Edit1->text().size()), static_cast<long long>(Size));
+                 static_cast<long long>(Input->text().size()), static_cast<long long>(Size));
     return 1;
   }
+  const int Shown = Ink(Input);
+  const double LongKey = KeystrokeSeconds(Input, 2);
+  Clock.start();
+  Form1->Button1->click();
+  Form1->Edit2->repaint();
+  const double DigestTime = Seconds(Clock);
+  const double PeakGrowth = PeakRssBytes() - RssBefore;
+  const std::string Digest = Form1->Edit2->text().toStdString();
 
-  const int Shown = Ink(Form1->Edit1);
-
-  Clock.restart();
-  Key(Form1->Edit1, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
-  const double KeySeconds = double(Clock.nsecsElapsed()) / 1e9;
+  // The same clipboard read and digested without the window, best of three.
+  std::vector<double> Reads;
+  std::string ReadDigest;
+  for (int I = 0; I < 3; ++I) {
+    Clock.start();
+    const QByteArray Bytes = QApplication::clipboard()->text().toUtf8();
+    ReadDigest = digest::MD5HexDigest(std::string(Bytes.constData(), std::size_t(Bytes.size())));
+    Reads.push_back(Seconds(Clock));
+  }
+  const double ReadTime = *std::min_element(Reads.begin(), Reads.end());
+  const QByteArray Utf8 = Long.toUtf8();
+  const std::string Expected = oracle::MD5Hex({Utf8.constData(), std::size_t(Utf8.size())});
 
   // Idle with the focused input holding the text: only the cursor blinks.
   QApplication::processEvents();
-  const bool Focused = Form1->Edit1->hasFocus();
+  const bool Focused = Input->hasFocus();
   const double CpuStart = CpuSeconds();
   Clock.restart();
   QTimer::singleShot(IdleMs, qApp, &QApplication::quit);
   QApplication::exec();
-  const double IdleShare = (CpuSeconds() - CpuStart) / (double(Clock.nsecsElapsed()) / 1e9);
+  const double IdleShare = (CpuSeconds() - CpuStart) / Seconds(Clock);
 
-  std::printf("paste %s MiB (%lld characters, one line): paste %.3f s, keystroke after %.3f s, "
-              "idle CPU %.1f%% of a core over %.1f s (input focused: %s), "
-              "peak RSS %.0f MiB (%.0f MiB before the paste), shown %s (%d pixels of ink)\n",
-              argv[1], static_cast<long long>(Size), PasteSeconds, KeySeconds, IdleShare * 100,
-              IdleMs / 1000.0, Focused ? "yes" : "no", PeakRssMiB(), RssBefore,
-              Shown > 0 ? "yes" : "NO", Shown);
+  const double PastedBytes = double(Utf8.size());
+  std::printf("paste %s MiB (%lld characters, one line), Ctrl+V until painted: %.3f s, shown %s "
+              "(%d pixels of ink)\n",
+              argv[1], static_cast<long long>(Size), PasteTime, Shown > 0 ? "yes" : "NO", Shown);
+  std::printf("  keystroke at the end until painted: %.4f s, with 1 KiB %.4f s: ratio %.1f "
+              "(goal at most 3)\n",
+              LongKey, ShortKey, LongKey / ShortKey);
+  std::printf("  paste + get md5: %.3f s, reading the clipboard and digesting it %.3f s: "
+              "ratio %.1f (goal at most 3)\n",
+              PasteTime + DigestTime, ReadTime, (PasteTime + DigestTime) / ReadTime);
+  std::printf("  peak RSS: +%.0f MiB over %.0f MiB before the paste, %.1f bytes per pasted byte "
+              "(goal at most 8)\n",
+              PeakGrowth / (1 << 20), RssBefore / (1 << 20), PeakGrowth / PastedBytes);
+  std::printf("  digest: %s (shown %s, read from the clipboard %s, OpenSSL %s)\n",
+              Digest == Expected && ReadDigest == Expected ? "right" : "WRONG", Digest.c_str(),
+              ReadDigest.c_str(), Expected.c_str());
+  std::printf("  idle CPU: %.1f%% of a core over %.1f s, input focused: %s (goal under 2%%)\n",
+              IdleShare * 100, IdleMs / 1000.0, Focused ? "yes" : "NO");
   std::fflush(stdout);
   // The text's pages would take long to give back one by one.
-  std::_Exit(0);
+  std::_Exit(Digest == Expected ? 0 : 1);
 }

@@ -248,7 +248,9 @@ void TEdit::InternalInsert(const QString &Text) {
     History.Selection(State());
   NotifyAccessibleInsert(Cursor, Text);
   Chars.insert(Cursor, Text);
-  History.Inserted(Cursor, Text.size(), State());
+  // A step that ends here records the cursor after the first character, as Qt's line
+  // edit does (it moves the cursor before it records), and redo returns there.
+  History.Inserted(Cursor, Text.size(), {Cursor + 1, SelStart, SelEnd});
   Cursor += Text.size();
   TextEdited(Cursor - Text.size(), Text.size(), 0);
 }
@@ -260,8 +262,8 @@ void TEdit::InternalDelete(bool WasBackspace, qsizetype Count) {
   if (hasSelectedText())
     History.Selection(State());
   const QString Removed = Chars.mid(Cursor, Count);
-  if (WasBackspace)
-    History.Backspaced(Cursor, Removed, State());
+  if (WasBackspace) // a step that ends here records the first code unit taken back
+    History.Backspaced(Cursor, Removed, {Cursor + Count - 1, SelStart, SelEnd});
   else
     History.Deleted(Cursor, Removed, State());
   NotifyAccessibleRemove(Cursor, Removed);
@@ -391,6 +393,7 @@ void TEdit::setText(const QString &Text) {
   StrongAt = -1;
   NoStrongBefore = 0;
   SawIsolate = false;
+  ScrollAt = -1; // the scroll stays where it was, in pixels
   TextDirty = true;
   Cached.reset();
   FinishChange();
@@ -709,6 +712,15 @@ const TEdit::TView &TEdit::View() const {
 int TEdit::ScrollIn(const TView &View) const {
   if (ScrollWhole && View.Whole)
     return Scroll;
+  if (ScrollAt < 0) {
+    // Not painted since the text was set: the scroll is in pixels from the line's left
+    // end, which is the text's end in a right-to-left text.
+    const bool RightToLeft = IsRightToLeft();
+    const qsizetype LeftEnd = RightToLeft ? Chars.size() : 0;
+    if (LeftEnd >= View.From && LeftEnd <= View.To)
+      return qRound(View.X(LeftEnd)) + Scroll;
+    return std::numeric_limits<int>::min() / 2; // the left end lies left of the stretch
+  }
   if (ScrollAt < View.From)
     return IsRightToLeft() ? std::numeric_limits<int>::max() / 2
                            : std::numeric_limits<int>::min() / 2;
@@ -895,6 +907,21 @@ void TEdit::timerEvent(QTimerEvent *Event) {
 
 // --- keys ------------------------------------------------------------------------------------
 
+namespace {
+
+// Whether Left and Right with a selection put the cursor at the selection's edge (the
+// X11, KDE, GNOME and macOS key schemes) or step from the cursor (the Windows scheme,
+// also that of platforms without a theme, such as offscreen), as Qt's line edit does.
+// Qt keeps the scheme in its platform theme, which has no public interface; the Windows
+// scheme is the one that binds no Emacs chord such as Ctrl+U for DeleteCompleteLine.
+// Checked on Qt 6.4.2.
+bool ArrowsLeaveSelectionAtItsEdge() {
+  static const bool Edge = !QKeySequence::keyBindings(QKeySequence::DeleteCompleteLine).isEmpty();
+  return Edge;
+}
+
+} // namespace
+
 bool TEdit::event(QEvent *Event) {
   switch (Event->type()) {
   case QEvent::ShortcutOverride: {
@@ -993,14 +1020,14 @@ void TEdit::keyPressEvent(QKeyEvent *Event) {
   } else if (Event->matches(K::SelectEndOfLine) || Event->matches(K::SelectEndOfBlock)) {
     end(true);
   } else if (Event->matches(K::MoveToNextChar)) {
-    if (hasSelectedText())
+    if (hasSelectedText() && ArrowsLeaveSelectionAtItsEdge())
       MoveCursor(SelEnd, false);
     else
       CursorForward(false, Forward);
   } else if (Event->matches(K::SelectNextChar)) {
     CursorForward(true, Forward);
   } else if (Event->matches(K::MoveToPreviousChar)) {
-    if (hasSelectedText())
+    if (hasSelectedText() && ArrowsLeaveSelectionAtItsEdge())
       MoveCursor(SelStart, false);
     else
       CursorForward(false, -Forward);

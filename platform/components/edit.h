@@ -52,10 +52,10 @@ public:
 
   bool hasSelectedText() const { return SelStart < SelEnd; }
   QString selectedText() const;
-  // -1 without a selection.
+  // -1 without a selection (the length 0).
   qsizetype selectionStart() const { return hasSelectedText() ? SelStart : -1; }
   qsizetype selectionEnd() const { return hasSelectedText() ? SelEnd : -1; }
-  qsizetype selectionLength() const { return hasSelectedText() ? SelEnd - SelStart : -1; }
+  qsizetype selectionLength() const { return hasSelectedText() ? SelEnd - SelStart : 0; }
   // Selects from Start over Length characters (backwards when negative); the cursor
   // ends at the far end.
   void setSelection(qsizetype Start, qsizetype Length);

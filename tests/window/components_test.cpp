@@ -128,6 +128,17 @@ TEST(Components, DefinitionsThatDoNotFitAreRefusedWithAClearMessage) {
       {Definition(Button + R"(<widget class="TEdit" name="Edit1">
           <property name="readOnli"><bool>true</bool></property></widget>)"),
        "Edit1.readOnli: no such property"},
+      // Shown otherwise than as plain left-aligned text, which the field does not do.
+      {Definition(Button + R"(<widget class="TEdit" name="Edit1">
+          <property name="echoMode"><enum>QLineEdit::Password</enum></property></widget>)"),
+       "Edit1.echoMode"},
+      {Definition(Button + R"(<widget class="TEdit" name="Edit1">
+          <property name="inputMask"><string>999-999</string></property></widget>)"),
+       "Edit1.inputMask"},
+      {Definition(Button + R"(<widget class="TEdit" name="Edit1">
+          <property name="alignment"><set>Qt::AlignRight|Qt::AlignVCenter</set></property>
+          </widget>)"),
+       "Edit1.alignment"},
       {Definition(Button + Edit, "<tabstops><tabstop>Edit9</tabstop></tabstops>"),
        "the tab order names Edit9, which is no control"},
       {R"(<ui version="4.0"><widget class="TForm1" name="Form1"/></ui>)",

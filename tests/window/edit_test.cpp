@@ -4,6 +4,7 @@
 #include "platform/components/application.h"
 #include "window/Unit1.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <functional>
 
 using platform::Application;
@@ -283,6 +285,99 @@ TEST(EditLongText, LongPasteIsOneUndoStep) {
   EXPECT_EQ(Edit.cursorPosition(), 3);
   QTest::keyClick(&Edit, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
   EXPECT_EQ(Edit.text(), After);
+}
+
+// A text that starts with right-to-left script runs from the field's right edge: after
+// Home its start is in view, as Qt's line edit shows it, however long the text.
+TEST(EditLongText, RightToLeftTextShowsItsStartAfterHome) {
+  for (const qsizetype Size : {qsizetype(300), LongText - 1, LongText, 3 * LongText}) {
+    const QString Text = u"مرحبا"_qs + QString(Size - 5, u'_');
+    TField Edit(Text);
+    QLineEdit Oracle;
+    Oracle.setMaxLength(INT_MAX);
+    Oracle.resize(Edit.size());
+    Oracle.setFont(Edit.font());
+    Oracle.setText(Text);
+    Edit.home(false);
+    Oracle.home(false);
+    const QImage Shown = Oracle.grab().toImage();
+    Oracle.setText(QString(Size, u'_'));
+    ASSERT_FALSE(Shown == Oracle.grab().toImage()) << "the start is out of Qt's view too";
+    EXPECT_TRUE(Edit.grab().toImage() == Shown) << Size << " characters: the start is out of view";
+  }
+}
+
+// The columns of the field's picture where a character is drawn: those that selecting
+// just that character changes. Leaves the cursor after it, without a selection.
+std::pair<int, int> Columns(TEdit &Edit, qsizetype At) {
+  Edit.setSelection(int(At), 1);
+  const QImage Selected = Edit.grab().toImage();
+  Edit.deselect();
+  const QImage Plain = Edit.grab().toImage();
+  int Left = INT_MAX, Right = -1;
+  for (int Y = 0; Y < Plain.height(); ++Y)
+    for (int X = 0; X < Plain.width(); ++X)
+      if (Plain.pixel(X, Y) != Selected.pixel(X, Y)) {
+        Left = std::min(Left, X);
+        Right = std::max(Right, X);
+      }
+  return {Left, Right};
+}
+
+// A screen reader finds each character where it is drawn, in a text scrolled to its end or
+// to its middle, short or long; and the character at a point is the one drawn there.
+TEST(EditAccessible, CharacterExtentsAndHitTestsFollowTheView) {
+  const struct {
+    const char *Where;
+    qsizetype Size, Cursor;
+  } Cases[] = {
+      {"a text wider than the field, at its end", 400, 400},
+      {"a long text at its end", 3 * LongText, 3 * LongText},
+      {"a long text in its middle", 3 * LongText, 15000},
+  };
+  for (const auto &Case : Cases) {
+    const QString Text = Words(Case.Size);
+    TField Edit(Text, int(Case.Cursor));
+    Edit.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Edit));
+    Edit.repaint();
+    qsizetype At = Case.Cursor - 6;
+    while (!Text[At].isLetter())
+      --At;
+    const auto [Left, Right] = Columns(Edit, At);
+    ASSERT_LT(Left, Right) << Case.Where << ": no character drawn at " << At;
+
+    QAccessibleTextInterface *Reader =
+        QAccessible::queryAccessibleInterface(&Edit)->textInterface();
+    ASSERT_NE(Reader, nullptr);
+    const QRect Rect = Reader->characterRect(int(At)).translated(-Edit.mapToGlobal(QPoint(0, 0)));
+    EXPECT_TRUE(Edit.rect().contains(Rect)) << Case.Where << ": " << Rect.x() << "," << Rect.y()
+                                            << " " << Rect.width() << "x" << Rect.height();
+    EXPECT_NEAR(Rect.left(), Left, 1) << Case.Where;
+    EXPECT_NEAR(Rect.right(), Right, 1) << Case.Where;
+    const QPoint Inside(Left + (Right - Left) / 4, Edit.height() / 2);
+    EXPECT_EQ(Reader->offsetAtPoint(Edit.mapToGlobal(Inside)), At) << Case.Where;
+  }
+}
+
+// A screen reader's edits keep one line, as a paste does; a replacement is undone in one
+// step, and the history before the edits is kept.
+TEST(EditAccessible, EditsKeepOneLineAndKeepTheUndoHistory) {
+  TField Edit;
+  QTest::keyClicks(&Edit, "xy");
+  QAccessibleEditableTextInterface *Editor =
+      QAccessible::queryAccessibleInterface(&Edit)->editableTextInterface();
+  ASSERT_NE(Editor, nullptr);
+  Editor->insertText(1, u"a\nb"_qs);
+  EXPECT_EQ(Edit.text().toStdString(), "xay");
+  Editor->replaceText(0, 1, u"z\r\nw"_qs);
+  EXPECT_EQ(Edit.text().toStdString(), "zay");
+  ASSERT_TRUE(Edit.isUndoAvailable());
+  Edit.undo();
+  EXPECT_EQ(Edit.text().toStdString(), "xay");
+  for (int Steps = 0; Edit.isUndoAvailable() && Steps < 10; ++Steps)
+    Edit.undo();
+  EXPECT_EQ(Edit.text().toStdString(), "") << "the typing before the edits is not undone";
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QLineEdit>
 #include <QStyleOptionFrame>
 #include <QTest>
 #include <QTimer>
@@ -16,7 +17,6 @@
 #include <QtMath>
 
 #include <algorithm>
-#include <climits>
 
 using platform::Application;
 
@@ -72,6 +72,11 @@ TEST_F(MainWindow, LayoutIsTheDesignedOne) {
   EXPECT_TRUE(Form1->Edit2->text().isEmpty());
   EXPECT_FALSE(Form1->Edit1->isReadOnly());
   EXPECT_TRUE(Form1->Edit2->isReadOnly());
+  // No length cap: Qt's line edit would cut a text at 32,767 characters without a word.
+  const QString Long(100000, u'x');
+  Form1->Edit1->setText(Long);
+  EXPECT_EQ(Form1->Edit1->text(), Long);
+  Form1->Edit1->clear();
   EXPECT_TRUE(QApplication::windowIcon().availableSizes().contains(QSize(32, 32)));
 }
 
@@ -181,6 +186,16 @@ TEST_F(MainWindow, ScreenReaderTellsTheWindowAndEachControlApart) {
     EXPECT_EQ(bool(Child->state().readOnly), ReadOnly) << Name.toStdString();
     EXPECT_EQ(Child->editableTextInterface() != nullptr, Editable) << Name.toStdString();
   }
+  // Naming changes nothing a sighted user sees: no placeholder, each empty field looks as
+  // Qt's plain line edit does in its place.
+  for (platform::TEdit *Field : {Form1->Edit1, Form1->Edit2}) {
+    QLineEdit Plain(Form1);
+    Plain.setGeometry(Field->geometry());
+    Plain.setReadOnly(Field->isReadOnly());
+    EXPECT_TRUE(Field->grab().toImage() == Plain.grab().toImage())
+        << Field->objectName().toStdString();
+  }
+
   // Written and read through the same interfaces a screen reader uses.
   QAccessibleInterface *Input = Window->child(1);
   QAccessibleInterface *Digest = Window->child(2);

@@ -1,0 +1,320 @@
+// Qt's line edit as the oracle for the input field's editing: the same keys and mouse
+// gestures on the same text must leave the same text, cursor, selection and clipboard
+// in both, after every step.
+//
+// Left out, as they depend on the platform or on time rather than on the editor: the
+// X11 primary selection and middle-click (the offscreen platform has none), drag and
+// drop (a drag runs the platform's own loop), autoscroll while dragging past an edge
+// (a timer), the context menu, input methods and the cursor blink; and a press inside
+// a selection, which starts a drag in a field that drags text out.
+#include "platform/components/edit.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QKeySequence>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QScopeGuard>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using platform::TEdit;
+
+namespace {
+
+// Words of varied length: every position looks different from its neighbours.
+QString Words(qsizetype Size) {
+  static const char *const Vocabulary[] = {"lorem", "ipsum",       "dolor",      "sit", "amet",
+                                           "elit",  "consectetur", "adipiscing", "sed", "do"};
+  QString Text;
+  for (unsigned I = 0; Text.size() < Size; I = I * 1103515245u + 12345u)
+    Text += QLatin1String(Vocabulary[(I >> 16) % 10]) + u' ';
+  Text.truncate(Size);
+  return Text;
+}
+
+// Both fields at the designed size in the same fully hinted font, each in a window of its
+// own: in one window a click on one would take the focus from the other, and Qt's line
+// edit drops its selection when it loses the focus.
+template <class TField> void Prepare(TField &Field) {
+  Field.resize(265, 21);
+  QFont Hinted = Field.font();
+  Hinted.setHintingPreference(QFont::PreferFullHinting);
+  Field.setFont(Hinted);
+  Field.show();
+}
+
+// What a person can tell apart after each step.
+struct TState {
+  QString Text;
+  qsizetype Cursor, SelectionStart, SelectionLength;
+  QString Clipboard;
+
+  template <class TField> static TState Of(const TField &Field) {
+    // The length only of a selection: without one, what selectionLength() says is checked
+    // once, on its own, below.
+    return {Field.text(), qsizetype(Field.cursorPosition()), qsizetype(Field.selectionStart()),
+            Field.hasSelectedText() ? qsizetype(Field.selectionLength()) : 0,
+            QApplication::clipboard()->text()};
+  }
+  bool operator==(const TState &) const = default;
+};
+
+std::string Shown(const QString &Text) {
+  return Text.size() <= 60
+             ? '"' + Text.toStdString() + '"'
+             : '"' + Text.left(25).toStdString() + "..." + Text.right(25).toStdString() + "\" (" +
+                   std::to_string(Text.size()) + " characters)";
+}
+
+std::ostream &operator<<(std::ostream &Out, const TState &State) {
+  return Out << "text " << Shown(State.Text) << ", cursor " << State.Cursor << ", selection "
+             << State.SelectionStart << " + " << State.SelectionLength << ", clipboard "
+             << Shown(State.Clipboard);
+}
+
+// The keys by the platform's standard bindings, as the sequences name them. Redo2 is
+// Redo's second binding where there is one (Ctrl+Y beside Ctrl+Shift+Z on X11).
+// Backspace is the key itself: its standard binding exists only on macOS.
+const std::map<std::string, std::pair<QKeySequence::StandardKey, int>> &StandardKeys() {
+  using K = QKeySequence;
+  static const std::map<std::string, std::pair<K::StandardKey, int>> Keys = {
+      {"Right", {K::MoveToNextChar, 0}},
+      {"Left", {K::MoveToPreviousChar, 0}},
+      {"WordRight", {K::MoveToNextWord, 0}},
+      {"WordLeft", {K::MoveToPreviousWord, 0}},
+      {"Home", {K::MoveToStartOfLine, 0}},
+      {"End", {K::MoveToEndOfLine, 0}},
+      {"ShiftRight", {K::SelectNextChar, 0}},
+      {"ShiftLeft", {K::SelectPreviousChar, 0}},
+      {"ShiftWordRight", {K::SelectNextWord, 0}},
+      {"ShiftWordLeft", {K::SelectPreviousWord, 0}},
+      {"ShiftHome", {K::SelectStartOfLine, 0}},
+      {"ShiftEnd", {K::SelectEndOfLine, 0}},
+      {"Delete", {K::Delete, 0}},
+      {"CtrlBackspace", {K::DeleteStartOfWord, 0}},
+      {"CtrlDelete", {K::DeleteEndOfWord, 0}},
+      {"SelectAll", {K::SelectAll, 0}},
+      {"Undo", {K::Undo, 0}},
+      {"Redo", {K::Redo, 0}},
+      {"Redo2", {K::Redo, 1}},
+      {"Cut", {K::Cut, 0}},
+      {"Copy", {K::Copy, 0}},
+      {"Paste", {K::Paste, 0}},
+  };
+  return Keys;
+}
+
+void KeyClick(QWidget &Field, QKeyCombination Key, const QString &Text = {}) {
+  QTest::sendKeyEvent(QTest::Click, &Field, Key.key(), Text, Key.keyboardModifiers());
+}
+
+// Typed text, one key per code point, as a keyboard sends it: the key of an ASCII
+// letter, digit or space, else the character's own code.
+void Type(QWidget &Field, const QString &Text) {
+  for (qsizetype I = 0; I < Text.size(); ++I) {
+    const qsizetype Length = Text[I].isHighSurrogate() && I + 1 < Text.size() ? 2 : 1;
+    const QString Char = Text.mid(I, Length);
+    const char32_t Code = Char.toUcs4().value(0);
+    Qt::Key Key = Qt::Key_unknown;
+    if (Code < 0x80 && QChar(Code).isLetterOrNumber())
+      Key = Qt::Key(QChar(Code).toUpper().unicode());
+    else if (Code == u' ')
+      Key = Qt::Key_Space;
+    else if (Code < 0x10000)
+      Key = Qt::Key(QChar(Code).toUpper().unicode());
+    KeyClick(Field, Key, Char);
+    I += Length - 1;
+  }
+}
+
+// Mouse events as the window system delivers them to a widget. Each gesture's time is
+// far from the last one's, so two gestures never make a double click.
+class TMouse {
+public:
+  void Send(QWidget &Field, QEvent::Type Type, int X, Qt::MouseButtons Buttons,
+            Qt::KeyboardModifiers Modifiers = {}) {
+    const QPointF At(X, Field.height() / 2);
+    const Qt::MouseButton Button = Type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent Event(Type, At, Field.mapToGlobal(At), Button, Buttons, Modifiers);
+    Event.setTimestamp(Time++);
+    QApplication::sendEvent(&Field, &Event);
+  }
+  void Click(QWidget &Field, int X, Qt::KeyboardModifiers Modifiers = {}) {
+    Send(Field, QEvent::MouseButtonPress, X, Qt::LeftButton, Modifiers);
+    Send(Field, QEvent::MouseButtonRelease, X, Qt::NoButton, Modifiers);
+  }
+  // Press, release, press and double click, release: Qt's order.
+  void DoubleClick(QWidget &Field, int X) {
+    Click(Field, X);
+    Send(Field, QEvent::MouseButtonPress, X, Qt::LeftButton);
+    Send(Field, QEvent::MouseButtonDblClick, X, Qt::LeftButton);
+    Send(Field, QEvent::MouseButtonRelease, X, Qt::NoButton);
+  }
+  void Drag(QWidget &Field, int From, int To) {
+    Send(Field, QEvent::MouseButtonPress, From, Qt::LeftButton);
+    for (int Step = 1; Step <= 4; ++Step)
+      Send(Field, QEvent::MouseMove, From + (To - From) * Step / 4, Qt::LeftButton);
+    Send(Field, QEvent::MouseButtonRelease, To, Qt::NoButton);
+  }
+  void NextGesture() { Time += 10000; }
+
+private:
+  ulong Time = 1000000;
+};
+
+// One step of a sequence, written as the table writes it:
+//   a standard key's name (see StandardKeys), "type:TEXT", "click:X", "shift-click:X",
+//   "drag:X1-X2", "dclick:X" (double click), "tclick:X" (triple click),
+// X in pixels from the field's left edge, on its middle line.
+void Apply(QWidget &Field, const std::string &Step, TMouse &Mouse) {
+  const auto Colon = Step.find(':');
+  const std::string Verb = Step.substr(0, Colon);
+  const std::string Argument = Colon == std::string::npos ? "" : Step.substr(Colon + 1);
+  Mouse.NextGesture();
+  if (Verb == "Backspace") {
+    KeyClick(Field, Qt::Key_Backspace);
+  } else if (const auto Key = StandardKeys().find(Verb); Key != StandardKeys().end()) {
+    const QList<QKeySequence> Bindings = QKeySequence::keyBindings(Key->second.first);
+    ASSERT_GT(Bindings.size(), Key->second.second) << "no binding for " << Step;
+    KeyClick(Field, Bindings[Key->second.second][0]);
+  } else if (Verb == "type") {
+    Type(Field, QString::fromStdString(Argument));
+  } else if (Verb == "click") {
+    Mouse.Click(Field, std::stoi(Argument));
+  } else if (Verb == "shift-click") {
+    Mouse.Click(Field, std::stoi(Argument), Qt::ShiftModifier);
+  } else if (Verb == "drag") {
+    const auto Dash = Argument.find('-');
+    Mouse.Drag(Field, std::stoi(Argument.substr(0, Dash)), std::stoi(Argument.substr(Dash + 1)));
+  } else if (Verb == "dclick") {
+    Mouse.DoubleClick(Field, std::stoi(Argument));
+  } else if (Verb == "tclick") {
+    Mouse.DoubleClick(Field, std::stoi(Argument));
+    Mouse.Click(Field, std::stoi(Argument));
+  } else {
+    FAIL() << "unknown step " << Step;
+  }
+  // Qt's line edit scrolls as it paints: paint, as the window system would between events.
+  Field.repaint();
+}
+
+std::vector<std::string> Split(const char *Steps) {
+  std::istringstream In(Steps);
+  std::vector<std::string> Out;
+  for (std::string Step; In >> Step;)
+    Out.push_back(Step);
+  return Out;
+}
+
+TEST(EditOracle, KeysAndMouseDoWhatQtsLineEditDoes) {
+  const struct {
+    const char *Name;
+    QString Text;
+  } Texts[] = {
+      {"ASCII words", u"the quick brown fox jumps over the lazy dog"_qs},
+      {"ASCII wider than the field",
+       u"a sentence of plain words that goes on well past the right edge of the field, "
+       "and on"_qs},
+      {"combining marks", u"cafe\u0301 de\u0301ja\u0300 vu, nai\u0308ve a\u0301\u0300x"_qs},
+      {"emoji ZWJ sequence", u"we 👩‍👩‍👧 are 👍🏽 here 😀 ok"_qs},
+      {"Arabic", u"مرحبا بالعالم كيف حالك اليوم"_qs},
+      {"Hebrew", u"שלום עולם מה שלומך היום"_qs},
+      {"mixed, left to right first", u"abc מרחב def 123 مرحبا xyz"_qs},
+      {"mixed, right to left first", u"שלום abc עולם 42 def"_qs},
+      {"20,000 characters of words", Words(20000)},
+  };
+  const struct {
+    const char *Name, *Steps;
+  } Sequences[] = {
+      {"moves by character", "Left Left Left Right Home Right Right Right Left End Left"},
+      {"moves by word", "WordLeft WordLeft WordRight Home WordRight WordRight WordLeft End"},
+      {"selection by character",
+       "ShiftLeft ShiftLeft ShiftLeft ShiftRight Left Home ShiftRight ShiftRight Right"},
+      {"selection by word",
+       "ShiftWordLeft ShiftWordLeft ShiftWordRight Home ShiftWordRight ShiftWordRight WordLeft"},
+      {"selection to the ends", "Left Left ShiftHome ShiftEnd ShiftHome Right ShiftEnd Left"},
+      {"backspace",
+       "Backspace Backspace Left Left Backspace Home Right Right Right Right Backspace Backspace"},
+      {"delete", "Home Delete Delete Right Right Right Delete Delete End Left Left Delete"},
+      {"backspace and delete over clusters",
+       "Home Right Right Right Right Right Backspace Right Delete Left Left Backspace Delete"},
+      {"deleting a selection", "ShiftWordLeft Backspace Home ShiftRight ShiftRight Delete"},
+      {"deleting by word",
+       "CtrlBackspace Left Left CtrlBackspace Home CtrlDelete Right CtrlDelete WordRight "
+       "CtrlBackspace"},
+      {"select all and type over it", "SelectAll type:new SelectAll Backspace type:x"},
+      {"typing", "type:abc Home type:xy Right Right type:Q End type:_z9"},
+      {"typing beyond ASCII", "Home type:é type:ש type:ب Right type:👍 Left Backspace"},
+      {"undo and redo typing in groups",
+       "type:abc Left type:de Undo Undo Redo Redo Undo type:f Redo Undo Undo Undo Redo"},
+      {"undo and redo deletions",
+       "Backspace Backspace WordLeft CtrlBackspace Undo Undo Redo Home Delete Undo Redo"},
+      {"redo by its other binding", "type:ab Undo Redo2 Undo Redo"},
+      {"undo a selection typed over", "Home ShiftWordRight type:X Undo Redo"},
+      {"cut and paste back", "ShiftWordLeft Cut Home Paste Undo Redo"},
+      {"copy and paste over a selection", "Home ShiftWordRight Copy End ShiftLeft ShiftLeft Paste"},
+      {"cut everything and paste twice", "SelectAll Cut Paste Paste Undo Undo"},
+      {"clicks", "click:5 click:60 click:130 click:250 click:262"},
+      {"shift-clicks", "click:60 shift-click:200 shift-click:20 shift-click:120"},
+      {"drags", "drag:30-150 drag:200-10 drag:100-100"},
+      {"double click on a word", "dclick:120 dclick:30 ShiftRight dclick:240"},
+      {"triple click", "tclick:120 Right tclick:20"},
+      {"click, type and undo", "click:100 type:zz Backspace Undo Undo"},
+      {"click and select by key", "click:90 ShiftWordRight ShiftRight Cut click:20 Paste"},
+  };
+
+  TEdit Edit;
+  QLineEdit Oracle;
+  Oracle.setMaxLength(INT_MAX);
+  Prepare(Edit);
+  Prepare(Oracle);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&Edit));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&Oracle));
+  EXPECT_EQ(qsizetype(Edit.selectionLength()), qsizetype(Oracle.selectionLength()))
+      << "selectionLength() without a selection";
+  EXPECT_EQ(qsizetype(Edit.selectionEnd()), qsizetype(Oracle.selectionEnd()))
+      << "selectionEnd() without a selection";
+  TMouse Mouse;
+  // A double click's clock runs in real time in Qt's line edit (a click soon after a
+  // triple click selects all again): a short interval, waited out after each double click,
+  // keeps one gesture from reaching into the next.
+  const int DoubleClickInterval = QApplication::doubleClickInterval();
+  QApplication::setDoubleClickInterval(50);
+  const auto Restore =
+      qScopeGuard([=] { QApplication::setDoubleClickInterval(DoubleClickInterval); });
+
+  for (const auto &Text : Texts)
+    for (const auto &Sequence : Sequences) {
+      QApplication::clipboard()->setText(u"clip"_qs);
+      Edit.setText(Text.Text);
+      Oracle.setText(Text.Text);
+      Edit.repaint();
+      Oracle.repaint();
+      const std::vector<std::string> Steps = Split(Sequence.Steps);
+      for (std::size_t I = 0; I < Steps.size(); ++I) {
+        Apply(Edit, Steps[I], Mouse);
+        ASSERT_FALSE(HasFatalFailure());
+        const TState Ours = TState::Of(Edit);
+        Apply(Oracle, Steps[I], Mouse);
+        const TState Expected = TState::Of(Oracle);
+        if (Steps[I].find("click:") == 1)
+          QTest::qWait(70);
+        if (Ours != Expected) {
+          ADD_FAILURE() << Text.Name << " / " << Sequence.Name << " / step " << I + 1 << " ("
+                        << Steps[I] << ")\n  TEdit:     " << Ours << "\n  QLineEdit: " << Expected;
+          break; // the rest of this sequence would only repeat the difference
+        }
+      }
+    }
+}
+
+} // namespace
