@@ -5,11 +5,11 @@
 // features by the function's target attribute only; MD5Update calls it when the CPU has
 // them.
 #include "digest/md5_block.h"
-#include "digest/md5_paths.h"
+#include "digest/md5_dispatch.h"
 
 #include <immintrin.h>
 
-namespace digest::paths {
+namespace digest::dispatch {
 namespace {
 
 // The truth tables of F, G, H, I for vpternlogd with b, c, d as its operands in this order:
@@ -132,4 +132,4 @@ Step(__m128i &A, __m128i B, __m128i C, __m128i D, const uint32_t &XT) {
   Context.State[3] = static_cast<uint32_t>(_mm_cvtsi128_si32(D0));
 }
 
-} // namespace digest::paths
+} // namespace digest::dispatch
