@@ -3,7 +3,7 @@
 // ratios; never fails on them.
 #define OPENSSL_SUPPRESS_DEPRECATED // MD5() is deprecated in OpenSSL 3 but is the yardstick
 #include "digest/md5.h"
-#include "digest/md5_paths.h"
+#include "digest/md5_dispatch.h"
 
 #include <benchmark/benchmark.h>
 #include <openssl/md5.h>
@@ -23,7 +23,7 @@
 
 namespace {
 
-using digest::paths::TPath;
+using digest::dispatch::TPath;
 
 std::string Bytes(std::size_t Size) {
   std::string Data(Size, '\0');
@@ -34,8 +34,8 @@ std::string Bytes(std::size_t Size) {
 
 void Ours(benchmark::State &State, TPath Path) {
   const std::string Data = Bytes(static_cast<std::size_t>(State.range(0)));
-  const TPath Before = digest::paths::Current();
-  digest::paths::Use(Path);
+  const TPath Before = digest::dispatch::Current();
+  digest::dispatch::Use(Path);
   uint8_t Out[16];
   const long Allocations = bench::Allocations();
   for (auto _ : State) {
@@ -47,7 +47,7 @@ void Ours(benchmark::State &State, TPath Path) {
   }
   State.counters["allocs"] = static_cast<double>(bench::Allocations() - Allocations);
   State.SetBytesProcessed(State.iterations() * State.range(0));
-  digest::paths::Use(Before);
+  digest::dispatch::Use(Before);
 }
 
 void OpenSSL(benchmark::State &State) {
@@ -165,15 +165,15 @@ double PairedRatio(TPath Path, std::size_t Size, int Pairs) {
     }
     return ThreadSeconds() - Start;
   };
-  const TPath Before = digest::paths::Current();
-  digest::paths::Use(Path);
+  const TPath Before = digest::dispatch::Current();
+  digest::dispatch::Use(Path);
   std::vector<double> Ratios;
   for (int Pair = 0; Pair < Pairs; ++Pair) {
     // Each side goes first in every other pair.
     const double First = Time(Pair % 2 == 0), Second = Time(Pair % 2 != 0);
     Ratios.push_back(Pair % 2 == 0 ? Second / First : First / Second);
   }
-  digest::paths::Use(Before);
+  digest::dispatch::Use(Before);
   std::nth_element(Ratios.begin(), Ratios.begin() + Pairs / 2, Ratios.end());
   return Ratios[static_cast<std::size_t>(Pairs / 2)];
 }
@@ -213,7 +213,7 @@ constexpr int64_t Sizes[] = {1 * KiB, 64 * KiB, 1 * MiB, 16 * MiB, 64 * MiB};
 
 void Register() {
   for (const TPath Path : {TPath::Portable, TPath::Avx512}) {
-    if (!digest::paths::Available(Path))
+    if (!digest::dispatch::Available(Path))
       continue;
     auto *Each =
         benchmark::RegisterBenchmark(Path == TPath::Portable ? "Ours/portable" : "Ours/avx512",
@@ -230,7 +230,7 @@ void Register() {
   benchmark::RegisterBenchmark("HexCopied/OpenSSL", Copied<OpenSSLHexDigest>);
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
   benchmark::RegisterBenchmark("Clock/add", Clock);
-  if (digest::paths::Available(TPath::Avx512)) {
+  if (digest::dispatch::Available(TPath::Avx512)) {
     benchmark::RegisterBenchmark("Latency/vpaddd", Latency<0>);
     benchmark::RegisterBenchmark("Latency/vpternlogd", Latency<1>);
     benchmark::RegisterBenchmark("Latency/vprold", Latency<2>);
@@ -269,7 +269,7 @@ int main(int argc, char **argv) {
   std::printf("Compiler: g++ %s.\n", __VERSION__);
 #endif
   std::printf("Block loop MD5Update uses by default on this CPU: %s.\n",
-              digest::paths::Name(digest::paths::Current()));
+              digest::dispatch::Name(digest::dispatch::Current()));
   std::printf("Bounds: 288 cycles per block (4.50 c/B) portable, 256 (4.00 c/B) AVX-512VL at "
               "one cycle a vector operation; OpenSSL's own is 304 (4.75 c/B).\n");
   std::printf("\nThroughput (CPU-time medians), ratio = OpenSSL's time / ours "
@@ -302,8 +302,8 @@ int main(int argc, char **argv) {
     const int Pairs = Size <= MiB ? 201 : 41;
     std::printf("  %9lld bytes, %3d pairs:", static_cast<long long>(Size), Pairs);
     for (const TPath Path : {TPath::Portable, TPath::Avx512})
-      if (digest::paths::Available(Path))
-        std::printf("  %s %.3f", digest::paths::Name(Path),
+      if (digest::dispatch::Available(Path))
+        std::printf("  %s %.3f", digest::dispatch::Name(Path),
                     PairedRatio(Path, static_cast<std::size_t>(Size), Pairs));
     std::printf("\n");
   }

@@ -1,12 +1,12 @@
+// The routines: MD5Init, MD5Update, MD5Final, MD5HexDigest. Whole blocks go to the block
+// loop dispatch chose; a block completed in the buffer, and the last, to MD5Transform.
 #include "digest/md5.h"
 
 #include "digest/md5_block.h"
-#include "digest/md5_paths.h"
+#include "digest/md5_dispatch.h"
 #include "platform/runtime/sysutils.h"
 
 #include <algorithm>
-#include <atomic>
-#include <cassert>
 #include <cstring>
 #include <limits>
 
@@ -38,101 +38,6 @@ void KeepZeroed(void *P, std::size_t Size) {
 constexpr std::size_t MaxPiece = std::numeric_limits<uint32_t>::max();
 
 } // namespace
-
-namespace paths {
-
-void PortableBlocks(TMD5Context &Context, const uint8_t *Bytes, std::size_t Blocks) {
-  using namespace md5_block;
-  TChain Chain{Context.State[0], Context.State[1], Context.State[2], Context.State[3]};
-  for (; Blocks != 0; --Blocks, Bytes += sizeof Context.Buffer) {
-    std::memcpy(Context.Buffer, Bytes, sizeof Context.Buffer);
-    Materialise(Context.Buffer);
-    uint32_t X[16];
-    for (int K = 0; K < 16; ++K)
-      X[K] = LoadLE32(Context.Buffer + 4 * K);
-    Compress(Chain, X);
-    std::memset(Context.Buffer, 0, sizeof Context.Buffer);
-  }
-  Context.State[0] = Chain.A;
-  Context.State[1] = Chain.B;
-  Context.State[2] = Chain.C;
-  Context.State[3] = Chain.D;
-}
-
-namespace {
-
-bool CpuHasAvx512() {
-#if defined(MD5TEXT_AVX512)
-  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
-#else
-  return false;
-#endif
-}
-
-TBlockLoop LoopOf(TPath Path) {
-#if defined(MD5TEXT_AVX512)
-  if (Path == TPath::Avx512)
-    return Avx512Blocks;
-#endif
-  static_cast<void>(Path);
-  return PortableBlocks;
-}
-
-void ChooseAndRun(TMD5Context &Context, const uint8_t *Bytes, std::size_t Blocks);
-
-// The loop MD5Update calls; until the first call, the one that makes the choice.
-std::atomic<TBlockLoop> Chosen{ChooseAndRun};
-
-// The AVX-512 loop wins only where a vector add, logic operation and rotate take one cycle
-// each, as on Intel's cores and AMD's family 19h (Zen 4): 4 cycles a step against the
-// portable 4.5. AMD's family 1Ah (Zen 5) takes two cycles for each, 8 a step: there, and on
-// CPUs not known yet, the portable loop is the faster or the safe choice.
-bool VectorStepIsFast() {
-#if defined(MD5TEXT_AVX512)
-  return __builtin_cpu_is("intel") || __builtin_cpu_is("amdfam19h");
-#else
-  return false;
-#endif
-}
-
-TBlockLoop Choose() {
-  const bool Vector = CpuHasAvx512() && VectorStepIsFast();
-  const TBlockLoop Loop = LoopOf(Vector ? TPath::Avx512 : TPath::Portable);
-  Chosen.store(Loop, std::memory_order_relaxed);
-  return Loop;
-}
-
-void ChooseAndRun(TMD5Context &Context, const uint8_t *Bytes, std::size_t Blocks) {
-  Choose()(Context, Bytes, Blocks);
-}
-
-} // namespace
-
-TBlockLoop BlockLoop() {
-  return Chosen.load(std::memory_order_relaxed);
-}
-
-bool Available(TPath Path) {
-  return Path == TPath::Portable || CpuHasAvx512();
-}
-
-TPath Current() {
-  TBlockLoop Loop = BlockLoop();
-  if (Loop == ChooseAndRun)
-    Loop = Choose();
-  return Loop == PortableBlocks ? TPath::Portable : TPath::Avx512;
-}
-
-void Use(TPath Path) {
-  assert(Available(Path));
-  Chosen.store(LoopOf(Path), std::memory_order_relaxed);
-}
-
-const char *Name(TPath Path) {
-  return Path == TPath::Portable ? "portable" : "AVX-512VL";
-}
-
-} // namespace paths
 
 void MD5Clear(TMD5Context &Context) {
   // Field by field: fixed 16- and 64-byte clears become a few vector stores, where one
@@ -180,7 +85,7 @@ void MD5Update(TMD5Context &Context, const void *Data, uint32_t Len) {
   // Whole blocks: each is still copied into Buffer, compressed and emptied from there, but
   // the chaining words stay in registers from the first block to the last.
   if (const uint32_t Blocks = Len / 64; Blocks != 0) {
-    paths::BlockLoop()(Context, Bytes, Blocks);
+    dispatch::BlockLoop()(Context, Bytes, Blocks);
     Bytes += std::size_t{Blocks} * 64;
     Len %= 64;
   }

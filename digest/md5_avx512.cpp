@@ -5,40 +5,65 @@
 // features by the function's target attribute only; MD5Update calls it when the CPU has
 // them.
 #include "digest/md5_block.h"
-#include "digest/md5_paths.h"
+#include "digest/md5_dispatch.h"
 
 #include <immintrin.h>
 
-namespace digest::paths {
+#include <cstddef>
+#include <utility>
+
+namespace digest::dispatch {
 namespace {
 
 // The truth tables of F, G, H, I for vpternlogd with b, c, d as its operands in this order:
 // b is 0xF0, c is 0xCC, d is 0xAA; F = (b & c) | (~b & d), G = (b & d) | (c & ~d),
 // H = b ^ c ^ d, I = c ^ (b | ~d).
-constexpr int F = 0xCA, G = 0xE4, H = 0x96, I = 0x39;
+constexpr int LogicF = 0xCA, LogicG = 0xE4, LogicH = 0x96, LogicI = 0x39;
 
-// One step, with a + X[k] + T[i] formed before b's term joins it (the asm keeps the
-// compiler from re-associating that sum onto the chain).
-template <int Logic, int S>
+// Step I of the schedule, with a + X[k] + T[i] formed before b's term joins it (the asm
+// keeps the compiler from re-associating that sum onto the chain).
+template <std::size_t I>
 [[gnu::target("avx512f,avx512vl"), gnu::always_inline]] inline void
-Step(__m128i &A, __m128i B, __m128i C, __m128i D, const uint32_t &XT) {
-  __m128i Early = _mm_add_epi32(A, _mm_set1_epi32(static_cast<int>(XT)));
+Step(__m128i &A, __m128i B, __m128i C, __m128i D, const uint32_t (&XT)[64]) {
+  constexpr int Logic = I < 16 ? LogicF : I < 32 ? LogicG : I < 48 ? LogicH : LogicI;
+  __m128i Early = _mm_add_epi32(A, _mm_set1_epi32(static_cast<int>(XT[I])));
   __asm__("" : "+v"(Early));
   const __m128i Sum = _mm_add_epi32(Early, _mm_ternarylogic_epi32(B, C, D, Logic));
-  A = _mm_add_epi32(B, _mm_rol_epi32(Sum, S));
+  A = _mm_add_epi32(B, _mm_rol_epi32(Sum, md5_block::Schedule[I].Shift));
 }
+
+// Steps I to I + 3, the roles rotating by argument order as in the portable loop.
+template <std::size_t I>
+[[gnu::target("avx512f,avx512vl"), gnu::always_inline]] inline void
+FourSteps(__m128i &A, __m128i &B, __m128i &C, __m128i &D, const uint32_t (&XT)[64]) {
+  Step<I>(A, B, C, D, XT);
+  Step<I + 1>(D, A, B, C, XT);
+  Step<I + 2>(C, D, A, B, XT);
+  Step<I + 3>(B, C, D, A, XT);
+}
+
+template <std::size_t... Quad>
+[[gnu::target("avx512f,avx512vl"), gnu::always_inline]] inline void
+AllSteps(__m128i &A, __m128i &B, __m128i &C, __m128i &D, const uint32_t (&XT)[64],
+         std::index_sequence<Quad...>) {
+  (FourSteps<4 * Quad>(A, B, C, D, XT), ...);
+}
+
+// The schedule's word indices as the permutes' index vectors want them: 32-bit lanes,
+// aligned.
+struct alignas(32) TOrder {
+  uint32_t Word[64];
+};
+constexpr TOrder Order = [] {
+  TOrder Result{};
+  for (std::size_t I = 0; I < 64; ++I)
+    Result.Word[I] = md5_block::Schedule[I].Word;
+  return Result;
+}();
 
 // X[k] + T[i] for all 64 steps, in step order: round r visits the words in its order.
 [[gnu::target("avx512f,avx512vl")]] inline void AddConstants(const uint8_t *Block,
                                                              uint32_t (&XT)[64]) {
-  // clang-format off
-  alignas(32) static constexpr uint32_t Order[4][16] = {
-      { 0,  1,  2,  3,  4,  5,  6,  7,  8,  9, 10, 11, 12, 13, 14, 15},
-      { 1,  6, 11,  0,  5, 10, 15,  4,  9, 14,  3,  8, 13,  2,  7, 12},
-      { 5,  8, 11, 14,  1,  4,  7, 10, 13,  0,  3,  6,  9, 12, 15,  2},
-      { 0,  7, 14,  5, 12,  3, 10,  1,  8, 15,  6, 13,  4, 11,  2,  9},
-  };
-  // clang-format on
   // The words are little-endian in the block, as on every CPU that runs this.
   const __m256i Lo = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(Block));
   const __m256i Hi = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(Block + 32));
@@ -46,7 +71,7 @@ Step(__m128i &A, __m128i B, __m128i C, __m128i D, const uint32_t &XT) {
     for (int Half = 0; Half < 2; ++Half) {
       const int First = 16 * R + 8 * Half;
       const __m256i Index =
-          _mm256_load_si256(reinterpret_cast<const __m256i *>(&Order[R][8 * Half]));
+          _mm256_load_si256(reinterpret_cast<const __m256i *>(&Order.Word[First]));
       const __m256i Words = _mm256_permutex2var_epi32(Lo, Index, Hi);
       const __m256i Constants =
           _mm256_loadu_si256(reinterpret_cast<const __m256i *>(&md5_block::T[First]));
@@ -82,44 +107,7 @@ Step(__m128i &A, __m128i B, __m128i C, __m128i D, const uint32_t &XT) {
     _mm256_storeu_si256(Buffer + 1, _mm256_setzero_si256());
 
     __m128i A = A0, B = B0, C = C0, D = D0;
-    // Roles rotate by argument order, as in the portable steps; the shifts follow RFC 1321.
-    // clang-format off
-    Step<F,  7>(A, B, C, D, XT[ 0]); Step<F, 12>(D, A, B, C, XT[ 1]);
-    Step<F, 17>(C, D, A, B, XT[ 2]); Step<F, 22>(B, C, D, A, XT[ 3]);
-    Step<F,  7>(A, B, C, D, XT[ 4]); Step<F, 12>(D, A, B, C, XT[ 5]);
-    Step<F, 17>(C, D, A, B, XT[ 6]); Step<F, 22>(B, C, D, A, XT[ 7]);
-    Step<F,  7>(A, B, C, D, XT[ 8]); Step<F, 12>(D, A, B, C, XT[ 9]);
-    Step<F, 17>(C, D, A, B, XT[10]); Step<F, 22>(B, C, D, A, XT[11]);
-    Step<F,  7>(A, B, C, D, XT[12]); Step<F, 12>(D, A, B, C, XT[13]);
-    Step<F, 17>(C, D, A, B, XT[14]); Step<F, 22>(B, C, D, A, XT[15]);
-
-    Step<G,  5>(A, B, C, D, XT[16]); Step<G,  9>(D, A, B, C, XT[17]);
-    Step<G, 14>(C, D, A, B, XT[18]); Step<G, 20>(B, C, D, A, XT[19]);
-    Step<G,  5>(A, B, C, D, XT[20]); Step<G,  9>(D, A, B, C, XT[21]);
-    Step<G, 14>(C, D, A, B, XT[22]); Step<G, 20>(B, C, D, A, XT[23]);
-    Step<G,  5>(A, B, C, D, XT[24]); Step<G,  9>(D, A, B, C, XT[25]);
-    Step<G, 14>(C, D, A, B, XT[26]); Step<G, 20>(B, C, D, A, XT[27]);
-    Step<G,  5>(A, B, C, D, XT[28]); Step<G,  9>(D, A, B, C, XT[29]);
-    Step<G, 14>(C, D, A, B, XT[30]); Step<G, 20>(B, C, D, A, XT[31]);
-
-    Step<H,  4>(A, B, C, D, XT[32]); Step<H, 11>(D, A, B, C, XT[33]);
-    Step<H, 16>(C, D, A, B, XT[34]); Step<H, 23>(B, C, D, A, XT[35]);
-    Step<H,  4>(A, B, C, D, XT[36]); Step<H, 11>(D, A, B, C, XT[37]);
-    Step<H, 16>(C, D, A, B, XT[38]); Step<H, 23>(B, C, D, A, XT[39]);
-    Step<H,  4>(A, B, C, D, XT[40]); Step<H, 11>(D, A, B, C, XT[41]);
-    Step<H, 16>(C, D, A, B, XT[42]); Step<H, 23>(B, C, D, A, XT[43]);
-    Step<H,  4>(A, B, C, D, XT[44]); Step<H, 11>(D, A, B, C, XT[45]);
-    Step<H, 16>(C, D, A, B, XT[46]); Step<H, 23>(B, C, D, A, XT[47]);
-
-    Step<I,  6>(A, B, C, D, XT[48]); Step<I, 10>(D, A, B, C, XT[49]);
-    Step<I, 15>(C, D, A, B, XT[50]); Step<I, 21>(B, C, D, A, XT[51]);
-    Step<I,  6>(A, B, C, D, XT[52]); Step<I, 10>(D, A, B, C, XT[53]);
-    Step<I, 15>(C, D, A, B, XT[54]); Step<I, 21>(B, C, D, A, XT[55]);
-    Step<I,  6>(A, B, C, D, XT[56]); Step<I, 10>(D, A, B, C, XT[57]);
-    Step<I, 15>(C, D, A, B, XT[58]); Step<I, 21>(B, C, D, A, XT[59]);
-    Step<I,  6>(A, B, C, D, XT[60]); Step<I, 10>(D, A, B, C, XT[61]);
-    Step<I, 15>(C, D, A, B, XT[62]); Step<I, 21>(B, C, D, A, XT[63]);
-    // clang-format on
+    AllSteps(A, B, C, D, XT, std::make_index_sequence<16>{});
 
     A0 = _mm_add_epi32(A0, A);
     B0 = _mm_add_epi32(B0, B);
@@ -132,4 +120,4 @@ Step(__m128i &A, __m128i B, __m128i C, __m128i D, const uint32_t &XT) {
   Context.State[3] = static_cast<uint32_t>(_mm_cvtsi128_si32(D0));
 }
 
-} // namespace digest::paths
+} // namespace digest::dispatch

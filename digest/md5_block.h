@@ -6,7 +6,9 @@
 #include "digest/md5.h"
 
 #include <bit>
+#include <cstddef>
 #include <cstring>
+#include <utility>
 
 namespace digest {
 namespace md5_block {
@@ -85,86 +87,72 @@ inline constexpr uint32_t T[64] = {
 };
 // clang-format on
 
+// The schedule of RFC 1321, which both block loops follow: step I (0..63) adds word
+// Schedule[I].Word of the block and T[I], and rotates left by Schedule[I].Shift. Rounds of
+// 16 steps use F, G, H and I in turn; within a round the words go in steps of 1, 5, 3 and
+// 7 from 0, 1, 5 and 0, and the shifts repeat every four steps.
+struct TStep {
+  uint8_t Word;
+  uint8_t Shift;
+};
+// clang-format off
+inline constexpr TStep Schedule[64] = {
+    { 0,  7}, { 1, 12}, { 2, 17}, { 3, 22}, { 4,  7}, { 5, 12}, { 6, 17}, { 7, 22},
+    { 8,  7}, { 9, 12}, {10, 17}, {11, 22}, {12,  7}, {13, 12}, {14, 17}, {15, 22},
+
+    { 1,  5}, { 6,  9}, {11, 14}, { 0, 20}, { 5,  5}, {10,  9}, {15, 14}, { 4, 20},
+    { 9,  5}, {14,  9}, { 3, 14}, { 8, 20}, {13,  5}, { 2,  9}, { 7, 14}, {12, 20},
+
+    { 5,  4}, { 8, 11}, {11, 16}, {14, 23}, { 1,  4}, { 4, 11}, { 7, 16}, {10, 23},
+    {13,  4}, { 0, 11}, { 3, 16}, { 6, 23}, { 9,  4}, {12, 11}, {15, 16}, { 2, 23},
+
+    { 0,  6}, { 7, 10}, {14, 15}, { 5, 21}, {12,  6}, { 3, 10}, {10, 15}, { 1, 21},
+    { 8,  6}, {15, 10}, { 6, 15}, {13, 21}, { 4,  6}, {11, 10}, { 2, 15}, { 9, 21},
+};
+// clang-format on
+
 // The chaining words A, B, C, D while blocks are being compressed. Kept in registers
 // across the blocks of one update: a store and reload between blocks lands on the chain.
 struct TChain {
   uint32_t A, B, C, D;
 };
 
+// One step of the schedule, on 32-bit words: round I / 16 picks the function.
+template <std::size_t I>
+[[gnu::always_inline]] inline void Step(uint32_t &A, uint32_t B, uint32_t C, uint32_t D,
+                                        const uint32_t (&X)[16]) {
+  constexpr uint32_t Word = Schedule[I].Word;
+  constexpr uint8_t Shift = Schedule[I].Shift;
+  if constexpr (I < 16)
+    StepF(A, B, C, D, X[Word], T[I], Shift);
+  else if constexpr (I < 32)
+    StepG(A, B, C, D, X[Word], T[I], Shift);
+  else if constexpr (I < 48)
+    StepH(A, B, C, D, X[Word], T[I], Shift);
+  else
+    StepI(A, B, C, D, X[Word], T[I], Shift);
+}
+
+// Steps I to I + 3, the roles rotating by argument order.
+template <std::size_t I>
+[[gnu::always_inline]] inline void FourSteps(uint32_t &A, uint32_t &B, uint32_t &C, uint32_t &D,
+                                             const uint32_t (&X)[16]) {
+  Step<I>(A, B, C, D, X);
+  Step<I + 1>(D, A, B, C, X);
+  Step<I + 2>(C, D, A, B, X);
+  Step<I + 3>(B, C, D, A, X);
+}
+
+template <std::size_t... Quad>
+[[gnu::always_inline]] inline void AllSteps(uint32_t &A, uint32_t &B, uint32_t &C, uint32_t &D,
+                                            const uint32_t (&X)[16], std::index_sequence<Quad...>) {
+  (FourSteps<4 * Quad>(A, B, C, D, X), ...);
+}
+
 // The 64 steps over one block of 16 words, added into Chain.
 [[gnu::always_inline]] inline void Compress(TChain &Chain, const uint32_t (&X)[16]) {
   uint32_t A = Chain.A, B = Chain.B, C = Chain.C, D = Chain.D;
-  // Roles rotate by argument order; the word index and the shift follow RFC 1321.
-  // clang-format off
-  StepF(A, B, C, D, X[ 0], T[ 0],  7);
-  StepF(D, A, B, C, X[ 1], T[ 1], 12);
-  StepF(C, D, A, B, X[ 2], T[ 2], 17);
-  StepF(B, C, D, A, X[ 3], T[ 3], 22);
-  StepF(A, B, C, D, X[ 4], T[ 4],  7);
-  StepF(D, A, B, C, X[ 5], T[ 5], 12);
-  StepF(C, D, A, B, X[ 6], T[ 6], 17);
-  StepF(B, C, D, A, X[ 7], T[ 7], 22);
-  StepF(A, B, C, D, X[ 8], T[ 8],  7);
-  StepF(D, A, B, C, X[ 9], T[ 9], 12);
-  StepF(C, D, A, B, X[10], T[10], 17);
-  StepF(B, C, D, A, X[11], T[11], 22);
-  StepF(A, B, C, D, X[12], T[12],  7);
-  StepF(D, A, B, C, X[13], T[13], 12);
-  StepF(C, D, A, B, X[14], T[14], 17);
-  StepF(B, C, D, A, X[15], T[15], 22);
-
-  StepG(A, B, C, D, X[ 1], T[16],  5);
-  StepG(D, A, B, C, X[ 6], T[17],  9);
-  StepG(C, D, A, B, X[11], T[18], 14);
-  StepG(B, C, D, A, X[ 0], T[19], 20);
-  StepG(A, B, C, D, X[ 5], T[20],  5);
-  StepG(D, A, B, C, X[10], T[21],  9);
-  StepG(C, D, A, B, X[15], T[22], 14);
-  StepG(B, C, D, A, X[ 4], T[23], 20);
-  StepG(A, B, C, D, X[ 9], T[24],  5);
-  StepG(D, A, B, C, X[14], T[25],  9);
-  StepG(C, D, A, B, X[ 3], T[26], 14);
-  StepG(B, C, D, A, X[ 8], T[27], 20);
-  StepG(A, B, C, D, X[13], T[28],  5);
-  StepG(D, A, B, C, X[ 2], T[29],  9);
-  StepG(C, D, A, B, X[ 7], T[30], 14);
-  StepG(B, C, D, A, X[12], T[31], 20);
-
-  StepH(A, B, C, D, X[ 5], T[32],  4);
-  StepH(D, A, B, C, X[ 8], T[33], 11);
-  StepH(C, D, A, B, X[11], T[34], 16);
-  StepH(B, C, D, A, X[14], T[35], 23);
-  StepH(A, B, C, D, X[ 1], T[36],  4);
-  StepH(D, A, B, C, X[ 4], T[37], 11);
-  StepH(C, D, A, B, X[ 7], T[38], 16);
-  StepH(B, C, D, A, X[10], T[39], 23);
-  StepH(A, B, C, D, X[13], T[40],  4);
-  StepH(D, A, B, C, X[ 0], T[41], 11);
-  StepH(C, D, A, B, X[ 3], T[42], 16);
-  StepH(B, C, D, A, X[ 6], T[43], 23);
-  StepH(A, B, C, D, X[ 9], T[44],  4);
-  StepH(D, A, B, C, X[12], T[45], 11);
-  StepH(C, D, A, B, X[15], T[46], 16);
-  StepH(B, C, D, A, X[ 2], T[47], 23);
-
-  StepI(A, B, C, D, X[ 0], T[48],  6);
-  StepI(D, A, B, C, X[ 7], T[49], 10);
-  StepI(C, D, A, B, X[14], T[50], 15);
-  StepI(B, C, D, A, X[ 5], T[51], 21);
-  StepI(A, B, C, D, X[12], T[52],  6);
-  StepI(D, A, B, C, X[ 3], T[53], 10);
-  StepI(C, D, A, B, X[10], T[54], 15);
-  StepI(B, C, D, A, X[ 1], T[55], 21);
-  StepI(A, B, C, D, X[ 8], T[56],  6);
-  StepI(D, A, B, C, X[15], T[57], 10);
-  StepI(C, D, A, B, X[ 6], T[58], 15);
-  StepI(B, C, D, A, X[13], T[59], 21);
-  StepI(A, B, C, D, X[ 4], T[60],  6);
-  StepI(D, A, B, C, X[11], T[61], 10);
-  StepI(C, D, A, B, X[ 2], T[62], 15);
-  StepI(B, C, D, A, X[ 9], T[63], 21);
-  // clang-format on
-
+  AllSteps(A, B, C, D, X, std::make_index_sequence<16>{});
   Chain.A += A;
   Chain.B += B;
   Chain.C += C;

@@ -2,7 +2,7 @@
 // the hex text and the wiped context with OpenSSL's MD5 of the same bytes, once with each
 // block loop this build and CPU have.
 #include "digest/md5.h"
-#include "digest/md5_paths.h"
+#include "digest/md5_dispatch.h"
 #include "oracle.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -13,8 +13,8 @@
 
 namespace {
 
-void Check(const uint8_t *Data, size_t Size, digest::paths::TPath Path) {
-  digest::paths::Use(Path);
+void Check(const uint8_t *Data, size_t Size, digest::dispatch::TPath Path) {
+  digest::dispatch::Use(Path);
   FuzzedDataProvider Provider(Data, Size);
   digest::TMD5Context Context;
   digest::MD5Init(Context);
@@ -34,7 +34,7 @@ void Check(const uint8_t *Data, size_t Size, digest::paths::TPath Path) {
       std::memcmp(&Context, &Zero, sizeof Context) != 0 ||
       digest::MD5HexDigest(Message) != oracle::UpperHex(Expected)) {
     std::fprintf(stderr, "mismatch for a message of %zu bytes on the %s path\n", Message.size(),
-                 digest::paths::Name(Path));
+                 digest::dispatch::Name(Path));
     std::abort();
   }
 }
@@ -44,14 +44,15 @@ void Check(const uint8_t *Data, size_t Size, digest::paths::TPath Path) {
 // Says in the log which paths the run checks.
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   std::fprintf(stderr, "md5_fuzz: checking the portable path%s\n",
-               digest::paths::Available(digest::paths::TPath::Avx512) ? " and the AVX-512VL path"
-                                                                      : " only");
+               digest::dispatch::Available(digest::dispatch::TPath::Avx512)
+                   ? " and the AVX-512VL path"
+                   : " only");
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size) {
-  for (const auto Path : {digest::paths::TPath::Portable, digest::paths::TPath::Avx512})
-    if (digest::paths::Available(Path))
+  for (const auto Path : {digest::dispatch::TPath::Portable, digest::dispatch::TPath::Avx512})
+    if (digest::dispatch::Available(Path))
       Check(Data, Size, Path);
   return 0;
 }

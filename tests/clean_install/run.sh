@@ -8,7 +8,10 @@ cd "$(dirname "$0")/../.."
 [ "$(id -u)" -eq 0 ] || exec sudo "$0" "$@"
 
 debs=(dist/md5text_*.deb)
-[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || { echo "clean-install: run scripts/package first" >&2; exit 1; }
+if [ ${#debs[@]} -ne 1 ] || [ ! -f "${debs[0]}" ]; then
+  echo "clean-install: run scripts/package first" >&2
+  exit 1
+fi
 deb=${debs[0]}
 # Closes the window as its close button would: built here, run in the chroot (same Debian).
 cmake --build build/release --target x11_close >/dev/null
@@ -64,7 +67,7 @@ in_root() { chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-
 apt_get() { in_root env DEBIAN_FRONTEND=noninteractive apt-get -q -o Dpkg::Use-Pty=0 -o Acquire::Retries=3 "$@"; }
 
 cp "$deb" "$root/tmp/"
-cp build/release/tests/e2e/x11_close tests/e2e/md5text_e2e.sh tests/e2e/close_window.sh tests/clean_install/session.sh "$root/tmp/"
+cp build/release/tests/e2e/x11_close tests/e2e/md5text_e2e.sh tests/e2e/lib.sh tests/clean_install/session.sh "$root/tmp/"
 apt_get update >/dev/null
 # Without recommended packages: the package's own dependencies must be enough.
 apt_get install -y --no-install-recommends "./tmp/$(basename "$deb")" >"$state/install.log" 2>&1 ||
@@ -82,6 +85,7 @@ in_root xvfb-run -a -s "-screen 0 640x480x24" bash /tmp/session.sh
 # The package's own files, and its directories no other package shares.
 files=$(dpkg-deb -c "$deb" | awk '{ print $6 }' | sed 's|^\./|/|; s|/$||' | grep -v '^$')
 apt_get remove -y md5text >"$state/remove.log" 2>&1 || { tail -20 "$state/remove.log" >&2; exit 1; }
+# shellcheck disable=SC2016 # dpkg-query's format, not the shell's
 status=$(in_root dpkg-query -W -f='${db:Status-Status}' md5text 2>/dev/null || echo not-installed)
 [ "$status" = not-installed ] || { echo "clean-install: after removal md5text is '$status'" >&2; exit 1; }
 left=()

@@ -7,7 +7,8 @@ entry=$(dpkg -L md5text | grep "^/usr/share/applications/.*\.desktop$")
 key() { sed -n "s/^$1=//p" "$entry"; }
 fail() { echo "session: $*" >&2; exit 1; }
 
-export XDG_RUNTIME_DIR=$(mktemp -d)
+XDG_RUNTIME_DIR=$(mktemp -d)
+export XDG_RUNTIME_DIR
 # The entry's command line as a launcher runs it (it has no field codes to expand).
 read -r -a command <<<"$(key Exec)"
 "${command[@]}" &

@@ -7,21 +7,17 @@
 set -euo pipefail
 program=$1
 closer=$2
-export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
-
-pid=
-trap '[ -z "$pid" ] || kill "$pid" 2>/dev/null || true' EXIT
-fail() { echo "high dpi: $*" >&2; exit 1; }
-source "$(dirname "$0")/close_window.sh"
+test_name="high dpi"
+# shellcheck source=lib.sh
+source "$(dirname "$0")/lib.sh"
+private_runtime_dir
 
 for case in "144 432x182" "192 576x242"; do
   read -r dpi expected <<<"$case"
   # What xrdb or a desktop's settings daemon publishes.
   xprop -root -f RESOURCE_MANAGER 8s -set RESOURCE_MANAGER "Xft.dpi:	$dpi"
-  "$program" &
-  pid=$!
-  win=$(timeout 20 xdotool search --sync --onlyvisible --name '^Form1$' | head -n 1) ||
-    fail "no window named Form1 at $dpi dpi"
+  start_program "$program"
+  find_window
   size=
   for _ in $(seq 100); do
     size=$(xwininfo -id "$win" | awk '/Width:/ { w = $NF } /Height:/ { h = $NF } END { print w "x" h }')
@@ -30,7 +26,6 @@ for case in "144 432x182" "192 576x242"; do
   done
   [ "$size" = "$expected" ] || fail "at $dpi dpi the window is $size, expected $expected"
 
-  close_window "$closer" "$win" "$pid"
-  pid=
+  close_window "$closer" "$win"
   echo "high dpi: at $dpi dpi the window is $size"
 done

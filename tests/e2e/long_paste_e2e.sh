@@ -8,12 +8,12 @@ set -euo pipefail
 program=$1
 closer=$2
 ink=$3
+test_name="long paste e2e"
+# shellcheck source=lib.sh
+source "$(dirname "$0")/lib.sh"
 work=$(mktemp -d)
-pid=
-trap '[ -z "$pid" ] || kill "$pid" 2>/dev/null || true; rm -rf "$work"' EXIT
-fail() { echo "long paste e2e: $*" >&2; exit 1; }
-source "$(dirname "$0")/close_window.sh"
-export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$work}
+on_exit "rm -rf '$work'"
+private_runtime_dir
 
 # Puts a file on a selection, and waits until xclip, which serves it from a process of
 # its own, has taken the selection: a paste before that would get the old owner's text.
@@ -46,10 +46,8 @@ expect_digest() { # expect_digest FILE
 
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$pid/stat"; }
 
-"$program" &
-pid=$!
-win=$(timeout 20 xdotool search --sync --onlyvisible --name '^Form1$' | head -n 1) ||
-  fail "no window named Form1 appeared"
+start_program "$program"
+find_window
 xdotool windowfocus --sync "$win"
 
 # One line of each paste: the text before the first line break.
@@ -92,7 +90,6 @@ used=$(($(cpu_ticks) - before))
 # A fifth of a core over 5 s, a wide margin over what a blinking cursor costs.
 [ "$used" -le "$hz" ] || fail "the idle window used $used ticks of $hz per second over 5 s"
 
-close_window "$closer" "$win" "$pid"
-pid=
+close_window "$closer" "$win"
 echo "long paste e2e: one line kept of each paste; 16 MiB shown ($pixels pixels of ink)," \
   "digested whole; idle CPU $used ticks over 5 s ($hz a second)"

@@ -6,17 +6,13 @@ set -euo pipefail
 program=$1
 closer=$2
 text='  The quick brown fox, 42 times! '
+test_name=e2e
+# shellcheck source=lib.sh
+source "$(dirname "$0")/lib.sh"
 
-fail() { echo "e2e: $*" >&2; kill "$pid" 2>/dev/null || true; exit 1; }
-source "$(dirname "$0")/close_window.sh"
-
-# Qt wants a private runtime directory; a bare session has none.
-export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
-
-"$program" &
-pid=$!
-win=$(timeout 20 xdotool search --sync --onlyvisible --name '^Form1$' | head -n 1) ||
-  fail "no window named Form1 appeared"
+private_runtime_dir
+start_program "$program"
+find_window
 # Without a window manager nothing gives the window focus, and keys typed before it
 # has focus are lost.
 xdotool windowfocus --sync "$win"
@@ -39,5 +35,5 @@ for _ in $(seq 50); do
 done
 [ "$got" = "$expected" ] || fail "clipboard holds '$got', expected '$expected'"
 
-close_window "$closer" "$win" "$pid"
+close_window "$closer" "$win"
 echo "e2e: digest $got copied from the window; exit code 0"

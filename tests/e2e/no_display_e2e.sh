@@ -7,13 +7,15 @@ set -uo pipefail
 program=$(realpath "$1")
 expected="cannot open a window: no display (DISPLAY/WAYLAND_DISPLAY unset or unreachable)"
 
-fail() { echo "no display: $*" >&2; exit 1; }
+test_name="no display"
+# shellcheck source=lib.sh
+source "$(dirname "$0")/lib.sh"
 
 # A display number nobody serves: no socket, no lock file.
 n=90
 while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
 runtime=$(mktemp -d)
-trap 'rm -rf "$runtime"' EXIT
+on_exit "rm -rf '$runtime'"
 
 # The caller's environment (a sanitizer's options, say) less whatever names a window system.
 bare=(-u DISPLAY -u WAYLAND_DISPLAY -u XDG_SESSION_TYPE -u QT_QPA_PLATFORM

@@ -7,7 +7,8 @@ set -euo pipefail
 program=$1
 closer=$2
 test_name="outer size"
-source "$(dirname "$0")/window_manager.sh"
+# shellcheck source=lib.sh
+source "$(dirname "$0")/lib.sh"
 
 start_framed "$program"
 
@@ -17,5 +18,5 @@ observe() { echo "frame at x y w h = $(frame_of "$win")"; }
 wait_until "frame not at $expected" frame_is "$win" "$expected"
 extents=$(xprop -id "$win" _NET_FRAME_EXTENTS | sed 's/.*= //')
 
-close_window "$closer" "$win" "$pid"
+close_window "$closer" "$win"
 echo "outer size: frame $extents; outer $expected as designed"

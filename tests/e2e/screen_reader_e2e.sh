@@ -7,28 +7,21 @@ set -euo pipefail
 program=$1
 closer=$2
 here=$(cd "$(dirname "$0")" && pwd)
-export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
+test_name="screen reader"
+# shellcheck source=lib.sh
+source "$here/lib.sh"
+private_runtime_dir
 
 # Our own session bus, so nothing of the caller's desktop is read or left running; the
 # accessibility bus and its registry are started on it on demand and end with it.
 eval "$(dbus-launch --sh-syntax)"
-pid=
-cleanup() {
-  [ -z "$pid" ] || kill "$pid" 2>/dev/null || true
-  kill "$DBUS_SESSION_BUS_PID" 2>/dev/null || true
-}
-trap cleanup EXIT
-fail() { echo "screen reader: $*" >&2; exit 1; }
-source "$here/close_window.sh"
+on_exit "kill $DBUS_SESSION_BUS_PID 2>/dev/null"
 
 # No screen reader runs here to switch Qt's AT-SPI bridge on; this does.
-QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$program" &
-pid=$!
+start_program env QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$program"
 # Debian's own Python: pyatspi and its GObject bindings are installed for it alone.
 /usr/bin/python3 "$here/screen_reader_e2e.py" "$pid"
 
-win=$(timeout 20 xdotool search --sync --onlyvisible --name '^Form1$' | head -n 1) ||
-  fail "no window named Form1"
-close_window "$closer" "$win" "$pid"
-pid=
+find_window
+close_window "$closer" "$win"
 echo "screen reader: exit code 0"

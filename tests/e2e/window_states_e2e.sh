@@ -9,7 +9,8 @@ set -euo pipefail
 program=$1
 closer=$2
 test_name="window states"
-source "$(dirname "$0")/window_manager.sh"
+# shellcheck source=lib.sh
+source "$(dirname "$0")/lib.sh"
 
 start_framed "$program"
 observe() { echo "frame $(frame_of "$win"), client $(client_size_of "$win"), state $(states_of "$win")"; }
@@ -65,6 +66,6 @@ wait_until "not minimised" iconic
 wmctrl -i -a "$win" # restores and activates it
 expect "minimised and restored: client not the user's 400x200" user_size
 
-close_window "$closer" "$win" "$pid"
+close_window "$closer" "$win"
 echo "window states: start $designed, maximised $work_area, restored, user's 400x200" \
   "kept through minimise and restore; exit code 0"

@@ -1,7 +1,7 @@
 // Both block loops, whichever MD5Update would choose on this CPU: each must give OpenSSL's
 // digests and leave the context exactly as the other does after every call.
 #include "digest/md5.h"
-#include "digest/md5_paths.h"
+#include "digest/md5_dispatch.h"
 #include "oracle.h"
 
 #include <gtest/gtest.h>
@@ -11,15 +11,15 @@
 #include <ostream>
 #include <vector>
 
-namespace digest::paths {
+namespace digest::dispatch {
 // Names the path in gtest's messages.
 void PrintTo(TPath Path, std::ostream *Out) {
   *Out << Name(Path);
 }
-} // namespace digest::paths
+} // namespace digest::dispatch
 
 using digest::TMD5Context;
-using digest::paths::TPath;
+using digest::dispatch::TPath;
 
 namespace {
 
@@ -27,13 +27,13 @@ namespace {
 class EveryPath : public testing::TestWithParam<TPath> {
 protected:
   void SetUp() override {
-    if (!digest::paths::Available(GetParam()))
-      GTEST_SKIP() << digest::paths::Name(GetParam()) << " not in this build or on this CPU";
-    digest::paths::Use(GetParam());
+    if (!digest::dispatch::Available(GetParam()))
+      GTEST_SKIP() << digest::dispatch::Name(GetParam()) << " not in this build or on this CPU";
+    digest::dispatch::Use(GetParam());
   }
-  void TearDown() override { digest::paths::Use(Default); }
+  void TearDown() override { digest::dispatch::Use(Default); }
 
-  const TPath Default = digest::paths::Current();
+  const TPath Default = digest::dispatch::Current();
 };
 
 std::array<uint8_t, 16> DigestInPieces(std::string_view Message,
@@ -82,10 +82,10 @@ INSTANTIATE_TEST_SUITE_P(MD5, EveryPath, testing::Values(TPath::Portable, TPath:
 
 // The AVX-512 loop leaves every field, the buffer included, as the portable one does after
 // each call: the chaining words, the counts, BufLen and a buffer zero from BufLen on.
-TEST(MD5Paths, Avx512LeavesTheContextAsThePortableLoopDoes) {
-  if (!digest::paths::Available(TPath::Avx512))
+TEST(MD5Dispatch, Avx512LeavesTheContextAsThePortableLoopDoes) {
+  if (!digest::dispatch::Available(TPath::Avx512))
     GTEST_SKIP() << "no AVX-512VL in this build or on this CPU";
-  const TPath Default = digest::paths::Current();
+  const TPath Default = digest::dispatch::Current();
   const std::string Message = oracle::Pattern(2000);
   const std::size_t Pieces[] = {0, 5, 64, 59, 128, 1, 191, 640, 3, 64, 845};
   TMD5Context Portable, Vector;
@@ -94,14 +94,14 @@ TEST(MD5Paths, Avx512LeavesTheContextAsThePortableLoopDoes) {
   std::size_t At = 0;
   for (const std::size_t Piece : Pieces) {
     const char *Bytes = Message.data() + At;
-    digest::paths::Use(TPath::Portable);
+    digest::dispatch::Use(TPath::Portable);
     digest::MD5Update(Portable, Bytes, static_cast<uint32_t>(Piece));
-    digest::paths::Use(TPath::Avx512);
+    digest::dispatch::Use(TPath::Avx512);
     digest::MD5Update(Vector, Bytes, static_cast<uint32_t>(Piece));
     ASSERT_EQ(std::memcmp(&Portable, &Vector, sizeof Portable), 0) << "after " << At + Piece;
     At += Piece;
   }
-  digest::paths::Use(Default);
+  digest::dispatch::Use(Default);
 }
 
 } // namespace

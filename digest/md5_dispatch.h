@@ -1,4 +1,4 @@
-// The block loops MD5Update can compress whole blocks with, and which one it uses.
+// The block loops MD5Update can compress whole blocks with, and the choice between them.
 // Private to the engine, its tests, benchmarks and fuzz target: md5.h, the program's
 // interface, offers no way to choose.
 #pragma once
@@ -8,11 +8,12 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace digest::paths {
+namespace digest::dispatch {
 
 enum class TPath {
-  Portable, // plain C++, any CPU
+  Portable, // plain C++, any CPU (md5_portable.cpp)
   Avx512,   // AVX-512F/VL: three-input logic and a vector rotate, 4 operations a step
+            // (md5_avx512.cpp)
 };
 
 // Whether this build has the path and this CPU can run it.
@@ -36,4 +37,4 @@ void PortableBlocks(TMD5Context &Context, const uint8_t *Bytes, std::size_t Bloc
 void Avx512Blocks(TMD5Context &Context, const uint8_t *Bytes, std::size_t Blocks);
 #endif
 
-} // namespace digest::paths
+} // namespace digest::dispatch
