@@ -1,9 +1,37 @@
 #include "platform/components/gapbuffer.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 
 namespace platform {
+
+void TGapBuffer::TFree::operator()(char16_t *Chars) const {
+  std::free(Chars);
+}
+
+// A long text's array in huge pages where the system offers them: a fresh page costs a
+// fault, and 4 KiB pages made the faults of a 16 MiB paste cost more than copying it.
+std::unique_ptr<char16_t[], TGapBuffer::TFree> TGapBuffer::Allocate(qsizetype Capacity) {
+  std::size_t Bytes = sizeof(char16_t) * std::size_t(Capacity);
+  constexpr std::size_t Huge = std::size_t(2) << 20;
+  const bool Large = Bytes >= 2 * Huge;
+  if (Large)
+    Bytes = (Bytes + Huge - 1) / Huge * Huge;
+  void *Memory = Large ? std::aligned_alloc(Huge, Bytes) : std::malloc(Bytes);
+  if (Memory == nullptr)
+    throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+  if (Large)
+    madvise(Memory, Bytes, MADV_HUGEPAGE); // advice only: without it, small pages
+#endif
+  return std::unique_ptr<char16_t[], TFree>(static_cast<char16_t *>(Memory));
+}
 
 void TGapBuffer::copy(qsizetype From, qsizetype Length, char16_t *To) const {
   const qsizetype Before = std::clamp<qsizetype>(GapStart - From, 0, Length);
@@ -26,7 +54,7 @@ void TGapBuffer::Open(qsizetype At, qsizetype Room) {
     // spare room stays small beside the text.
     const qsizetype Needed = Size + Room;
     const qsizetype NewCapacity = Needed + std::max<qsizetype>(64, Needed / 8);
-    auto NewData = std::make_unique_for_overwrite<char16_t[]>(std::size_t(NewCapacity));
+    auto NewData = Allocate(NewCapacity);
     copy(0, At, NewData.get());
     copy(At, Size - At, NewData.get() + NewCapacity - (Size - At));
     Data = std::move(NewData);

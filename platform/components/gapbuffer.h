@@ -33,7 +33,12 @@ private:
   // Moves the gap to At, and makes it at least Room characters wide.
   void Open(qsizetype At, qsizetype Room);
 
-  std::unique_ptr<char16_t[]> Data;
+  struct TFree {
+    void operator()(char16_t *Chars) const;
+  };
+  static std::unique_ptr<char16_t[], TFree> Allocate(qsizetype Capacity);
+
+  std::unique_ptr<char16_t[], TFree> Data;
   qsizetype Size = 0, Capacity = 0, GapStart = 0;
 };
 
