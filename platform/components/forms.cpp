@@ -2,6 +2,7 @@
 
 #include "platform/components/accessibility.h"
 #include "platform/components/formreader.h"
+#include "platform/components/windowsystem.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -11,13 +12,10 @@
 #include <QMessageBox>
 #include <QWindow>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
 #include <new>
-#include <vector>
 
 namespace platform {
 
@@ -61,63 +59,6 @@ void ShowError(const QString &Message) {
     ShowError(Message);
   std::_Exit(EXIT_FAILURE);
 }
-
-// Qt ends the program with abort() when no window system answers, advising to reinstall
-// it, which is wrong and leaves a core dump. While Qt connects, its messages are held
-// back: when the platform plugin fails, the layer says why in one line and fails with 1;
-// otherwise they are passed on as if nothing had held them.
-class TWindowSystemStart {
-public:
-  TWindowSystemStart() { Previous = qInstallMessageHandler(Hold); }
-  TWindowSystemStart(const TWindowSystemStart &) = delete;
-  TWindowSystemStart &operator=(const TWindowSystemStart &) = delete;
-  ~TWindowSystemStart() {
-    qInstallMessageHandler(Previous);
-    const std::lock_guard<std::mutex> Lock(Mutex);
-    for (const THeld &Message : Held)
-      Pass(Message.Type, Message.Category, Message.Text);
-    Held.clear();
-  }
-
-private:
-  struct THeld {
-    QtMsgType Type;
-    QByteArray Category;
-    QString Text;
-  };
-
-  static void Hold(QtMsgType Type, const QMessageLogContext &Context, const QString &Text) {
-    const std::lock_guard<std::mutex> Lock(Mutex);
-    const QByteArray Category(Context.category != nullptr ? Context.category : "default");
-    if (Type != QtFatalMsg) {
-      Held.push_back({Type, Category, Text});
-      return;
-    }
-    // The platform plugins speak (under qt.qpa) before Qt gives up on all of them.
-    const bool NoWindowSystem = std::any_of(Held.begin(), Held.end(), [](const THeld &Message) {
-      return Message.Category.startsWith("qt.qpa");
-    });
-    if (NoWindowSystem) {
-      std::fprintf(stderr, "cannot open a window: no display "
-                           "(DISPLAY/WAYLAND_DISPLAY unset or unreachable)\n");
-      std::_Exit(EXIT_FAILURE);
-    }
-    // Any other fatal error stays Qt's own, with what led up to it.
-    for (const THeld &Message : Held)
-      Pass(Message.Type, Message.Category, Message.Text);
-    Held.clear();
-    Previous(Type, Context, Text);
-  }
-
-  static void Pass(QtMsgType Type, const QByteArray &Category, const QString &Text) {
-    const QMessageLogContext Context(nullptr, 0, nullptr, Category.constData());
-    Previous(Type, Context, Text);
-  }
-
-  static inline QtMessageHandler Previous = nullptr;
-  static inline std::mutex Mutex;
-  static inline std::vector<THeld> Held;
-};
 
 } // namespace
 
