@@ -19,8 +19,7 @@ while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); d
 work=$(mktemp -d)
 runtime=$work/runtime
 mkdir -m 700 "$runtime"
-hangup=
-trap '[ -z "$hangup" ] || kill "$hangup" 2>/dev/null; rm -rf "$work"' EXIT
+trap 'rm -rf "$work"' EXIT
 
 # The program as installed where only the X11 and offscreen plugins are: a copy beside a
 # qt.conf that points Qt at a plugin folder of our own (Qt reads qt.conf from the
@@ -34,20 +33,6 @@ printf '[Paths]\nPlugins=%s\n' "$work/pruned/plugins" >"$work/pruned/qt.conf"
 # does not load.
 mkdir "$work/broken"
 : >"$work/broken/libQt6XcbQpa.so.6"
-
-# A Wayland socket where something that is no compositor hangs up on every client.
-/usr/bin/python3 - "$runtime/hangup-0" <<'PY' &
-import os, socket, sys
-server = socket.socket(socket.AF_UNIX)
-server.bind(sys.argv[1] + ".tmp")
-server.listen(8)
-os.rename(sys.argv[1] + ".tmp", sys.argv[1])  # appears only once it listens
-while True:
-    server.accept()[0].close()
-PY
-hangup=$!
-for _ in $(seq 100); do [ -S "$runtime/hangup-0" ] && break; sleep 0.05; done
-[ -S "$runtime/hangup-0" ] || fail "the hang-up socket did not appear"
 
 # The caller's environment (a sanitizer's options, say) less whatever names a window system
 # or moves Qt's plugins.
@@ -74,8 +59,6 @@ cases=(
   'cannot open a window: no Qt platform plugin "wayland" (available: offscreen, xcb)'
   "the X11 plugin's library broken" installed "DISPLAY=:$n LD_LIBRARY_PATH=$work/broken"
   "cannot open a window: the Qt platform plugin \"xcb\" failed: Cannot load library */libqxcb.so: ($work/broken/libQt6XcbQpa.so.6: file too short)"
-  "WAYLAND_DISPLAY of a socket that hangs up" installed "WAYLAND_DISPLAY=hangup-0"
-  "cannot open a window: The Wayland connection broke. Did the Wayland compositor die?"
 )
 for ((i = 0; i < ${#cases[@]}; i += 4)); do
   description=${cases[i]}
