@@ -42,6 +42,9 @@ until [ -S "$XDG_RUNTIME_DIR/$display" ]; do
   sleep 0.05
 done
 
+# What the program said, less its protocol log (lines of "[timestamp] request").
+said() { grep -v '^\[ *[0-9.]*\] ' "$work/client.log" | tail -n 40; }
+
 # No screen reader runs here to switch Qt's AT-SPI bridge on; this does. The client's
 # protocol log shows what the program asked of the compositor.
 WAYLAND_DISPLAY=$display QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 WAYLAND_DEBUG=client \
@@ -49,14 +52,14 @@ WAYLAND_DISPLAY=$display QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 WAYLAND_DEBUG=client
 pid=$!
 # Debian's own Python: pyatspi and its GObject bindings are installed for it alone.
 /usr/bin/python3 "$here/wayland_e2e.py" "$pid" "$work/client.log" ||
-  fail "client log: $(tail -n 5 "$work/client.log")"
+  fail "the program said: $(said)"
 
 # The script pressed Alt+F4: the compositor asks the window to close, the program ends.
 timeout 10 tail --pid="$pid" -f /dev/null || fail "still running after Alt+F4"
 status=0
 wait "$pid" || status=$?
 pid=
-[ "$status" -eq 0 ] || fail "exit code $status after Alt+F4"
+[ "$status" -eq 0 ] || fail "exit code $status after Alt+F4; the program said: $(said)"
 
 # On Wayland, the program's requests to the compositor (an xdg_toplevel's).
 grep -q 'xdg_toplevel@[0-9]*\.set_title("Form1")' "$work/client.log" ||
