@@ -49,6 +49,9 @@ for package in fonts-liberation2 libqt6widgets6 libc6; do
   [[ ", $depends," == *", $package"[\ ,]* ]] || fail "Depends lacks $package: $depends"
 done
 
+# Recommended, not required: the program runs under XWayland without it.
+[ "$(field Recommends)" = qt6-wayland ] || fail "Recommends is '$(field Recommends)', not qt6-wayland"
+
 # lintian: no error and no warning; -I adds the informational tags, among them every
 # hardening-no-* tag, and those fail the test too.
 lintian -I --fail-on error,warning "$deb" >"$work/lintian" 2>"$work/lintian.err" ||

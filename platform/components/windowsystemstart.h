@@ -1,20 +1,17 @@
-// TWindowSystemStart: held while Qt connects to the window system, so a start that
-// fails says why in one line.
+// Starting the window system: when Qt cannot, one true line instead of an abort.
 #pragma once
 
-#include <QByteArray>
-#include <QString>
 #include <QtGlobal>
 
-#include <mutex>
-#include <vector>
+class QLoggingCategory;
 
 namespace platform {
 
-// Qt ends the program with abort() when no window system answers, advising to reinstall
-// it, which is wrong and leaves a core dump. While Qt connects, its messages are held
-// back: when the platform plugin fails, the layer says why in one line and fails with 1;
-// otherwise they are passed on as if nothing had held them.
+// Lives while Qt connects to the window system (around QApplication's construction).
+// Qt ends the program with abort() when no platform plugin starts, advising to reinstall
+// it, which is wrong and leaves a core dump. Its messages are held back meanwhile: when
+// the start fails, the program says why in one line on standard error and exits with
+// code 1; otherwise they are passed on as if nothing had held them.
 class TWindowSystemStart {
 public:
   TWindowSystemStart();
@@ -23,18 +20,8 @@ public:
   ~TWindowSystemStart();
 
 private:
-  struct THeld {
-    QtMsgType Type;
-    QByteArray Category;
-    QString Text;
-  };
-
   static void Hold(QtMsgType Type, const QMessageLogContext &Context, const QString &Text);
-  static void Pass(QtMsgType Type, const QByteArray &Category, const QString &Text);
-
-  static inline QtMessageHandler Previous = nullptr;
-  static inline std::mutex Mutex;
-  static inline std::vector<THeld> Held;
+  static void Filter(QLoggingCategory *Category);
 };
 
 } // namespace platform

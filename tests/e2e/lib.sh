@@ -53,16 +53,24 @@ find_window() {
   [ -n "$win" ] || fail "no window named Form1 appeared"
 }
 
+# expect_exit WHAT [PID]: checks that the program PID (by default $pid) ends within 10 s
+# with exit code 0, after WHAT (what was done to end it); on failure shows what observe
+# prints.
+expect_exit() {
+  local program=${2:-$pid} status=0 seen
+  timeout 10 tail --pid="$program" -f /dev/null || fail "still running after $1"
+  wait "$program" || status=$?
+  [ "$program" != "$pid" ] || pid=
+  seen=$(observe || true)
+  [ "$status" -eq 0 ] || fail "exit code $status after $1${seen:+; saw: $seen}"
+}
+
 # close_window CLOSER WINDOW [PID] (X): closes WINDOW as its close button would (CLOSER,
 # the x11_close helper, sends WM_DELETE_WINDOW), then checks that the program PID (by
 # default $pid) ends within 10 s with exit code 0.
 close_window() {
-  local program=${3:-$pid} status=0
   "$1" "$2"
-  timeout 10 tail --pid="$program" -f /dev/null || fail "still running after its window was closed"
-  wait "$program" || status=$?
-  [ "$program" != "$pid" ] || pid=
-  [ "$status" -eq 0 ] || fail "exit code $status after its window was closed"
+  expect_exit "its window was closed" "${3:-$pid}"
 }
 
 # observe: prints what wait_until reports when it gives up. Tests redefine it to show the
