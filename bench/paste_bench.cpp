@@ -169,7 +169,7 @@ int main(int argc, char **argv) {
     return 1;
   }
   const int Shown = Ink(Input);
-  const double LongKey = KeystrokeSeconds(Input, 2);
+  const double LongKey = KeystrokeSeconds(Input, 8);
   Clock.start();
   Form1->Button1->click();
   Form1->Edit2->repaint();
