@@ -60,8 +60,8 @@ void ShowError(const QString &Message) {
 } // namespace
 
 TApplication::~TApplication() {
-  // Run tears everything down. What is left here was never run, and Qt cannot be shut
-  // down safely this late, after its own globals are gone: it goes with the process.
+  // Run tears everything down. What is left here was never run, and Qt (6.4.2) cannot be
+  // shut down safely this late, after its own globals are gone: it goes with the process.
   for (TOwnedForm &Owned : Forms)
     static_cast<void>(Owned.Form.release());
   static_cast<void>(OwnedApp.release());

@@ -14,8 +14,8 @@ void TButton::Click() {
 }
 
 void TButton::keyPressEvent(QKeyEvent *Event) {
-  // A focused button clicks on Return and Enter as well as on Space; a plain Qt
-  // window outside a dialog would ignore them.
+  // A focused button clicks on Return and Enter as well as on Space; outside a dialog
+  // Qt's push button (6.4.2: autoDefault is off there) would ignore them.
   if ((Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Enter) &&
       (Event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
     Event->accept();

@@ -1299,7 +1299,8 @@ void TEdit::focusOutEvent(QFocusEvent *Event) {
 QMenu *TEdit::CreateContextMenu() {
   auto *Menu = new QMenu(this);
   Menu->setObjectName(QStringLiteral("qt_edit_menu"));
-  // The labels of Qt's own line edit, in the user's language where Qt has it.
+  // The labels of Qt's own line edit, in the user's language where Qt has it (the
+  // "QLineEdit" translation context of Qt 6.4.2; where that is missing, in English).
   const auto Add = [Menu](const char *Label, QKeySequence::StandardKey Key, const char *Icon,
                           bool Enabled, auto Slot) {
     QString Text = QCoreApplication::translate("QLineEdit", Label);

@@ -19,6 +19,8 @@ void TForm::SetOuterSize(QSize Size) {
 // area is already the whole outer size); the client is shrunk by it once, the first time
 // it is known while the window is in its normal state. From then on the window manager
 // and the user decide: maximising changes the frame too, and fitting again would undo it.
+// (Qt 6.4.2 reports the frame through QWindow::frameMargins once the window manager has
+// set _NET_FRAME_EXTENTS; the window-manager e2e tests check the result.)
 void TForm::FitOuterSize() {
   if (Fitted || !OuterSize.isValid() || windowHandle() == nullptr ||
       (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)))

@@ -31,7 +31,7 @@ bool LoaderShown = false;
 
 // Qt's library loader says why a plugin's file would not load (a library it needs is
 // missing, say) only as a debug message; a plugin that fails so is otherwise reported
-// as "found" and nothing more.
+// as "found" and nothing more. (Qt 6.4.2.)
 constexpr char LoaderCategory[] = "qt.core.library";
 
 const QString NoDisplay =
@@ -42,7 +42,8 @@ QString OneLine(const QString &Text) {
 }
 
 // What each platform plugin Qt tried made of it, read from its messages in order: a
-// plugin's own complaints come before Qt's line saying it failed.
+// plugin's own complaints come before Qt's line saying it failed. The wording matched
+// below is Qt 6.4.2's; e2e.start-errors fails for each case whose words stop matching.
 struct TAttempt {
   QString Plugin;
   bool Found = true;
@@ -167,8 +168,8 @@ void TWindowSystemStart::Hold(QtMsgType Type, const QMessageLogContext &Context,
   const QByteArray Category(Context.category != nullptr ? Context.category : "default");
   if (Type == QtFatalMsg)
     Fail(Diagnose(Held, Text));
-  // Qt's Wayland plugin ends the process itself, right after saying this, when the
-  // socket it connected to is no compositor or hangs up: say it while we can.
+  // Qt's Wayland plugin (6.4.2) ends the process itself, right after saying this, when
+  // the socket it connected to is no compositor or hangs up: say it while we can.
   if (Text.startsWith(u"The Wayland connection broke") ||
       Text.startsWith(u"The Wayland connection experienced a fatal error"))
     Fail(OneLine(Text));

@@ -186,6 +186,49 @@ TEST(EditLooks, AsQtsLineEditDrawsTheSameText) {
   }
 }
 
+// The context menu offers what Qt's line edit offers, under the same labels (Qt's own,
+// translated where Qt is) with the same shortcuts, each enabled exactly where it applies.
+TEST(EditMenu, OffersWhatQtsLineEditOffers) {
+  const auto Entries = [](QMenu *Menu) {
+    QStringList Shown;
+    for (const QAction *Action : Menu->actions())
+      if (!Action->isSeparator() && Action->menu() == nullptr) // Qt's Unicode submenu aside
+        Shown << Action->text() + (Action->isEnabled() ? u" (on)"_qs : u" (off)"_qs);
+    delete Menu;
+    return Shown;
+  };
+  const struct {
+    const char *Name;
+    QString Text, Clipboard;
+    bool Select, Type, ReadOnly;
+  } Cases[] = {
+      {"empty, nothing to paste", {}, {}, false, false, false},
+      {"text selected, a clipboard, typed", u"some text"_qs, u"clip"_qs, true, true, false},
+      {"read-only with a selection", u"8A7E2C0F"_qs, u"clip"_qs, true, false, true},
+  };
+  for (const auto &Case : Cases) {
+    QApplication::clipboard()->setText(Case.Clipboard);
+    TField Ours(Case.Text);
+    QLineEdit Theirs(Case.Text);
+    if (Case.Type) {
+      QTest::keyClicks(&Ours, "ab");
+      QTest::keyClicks(&Theirs, "ab");
+    }
+    if (Case.Select) {
+      Ours.setSelection(1, 3);
+      Theirs.setSelection(1, 3);
+    }
+    Ours.setReadOnly(Case.ReadOnly);
+    Theirs.setReadOnly(Case.ReadOnly);
+    QContextMenuEvent Event(QContextMenuEvent::Mouse, QPoint(5, 5), Ours.mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(&Ours, &Event);
+    auto *Menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    ASSERT_NE(Menu, nullptr) << Case.Name;
+    Menu->close();
+    EXPECT_EQ(Entries(Menu), Entries(Theirs.createStandardContextMenu())) << Case.Name;
+  }
+}
+
 // A long text looks as the same stretch of text does in a field that holds only that
 // stretch: at its start, at its end, and with a selection across the view.
 TEST(EditLongText, ShowsWhatAShortTextShows) {
