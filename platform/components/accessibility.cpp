@@ -12,7 +12,8 @@ namespace platform {
 namespace {
 
 // Qt (6.4.2) takes a plain top-level widget for an unnamed grouping (a "filler" to
-// AT-SPI), which a screen reader does not present as a window. A form is the window the user works in.
+// AT-SPI), which a screen reader does not present as a window. A form is the window the
+// user works in.
 class TFormAccessible : public QAccessibleWidget {
 public:
   explicit TFormAccessible(TForm *Form) : QAccessibleWidget(Form, QAccessible::Window) {}

@@ -34,6 +34,8 @@ std::unique_ptr<char16_t[], TGapBuffer::TFree> TGapBuffer::Allocate(qsizetype Ca
 }
 
 void TGapBuffer::copy(qsizetype From, qsizetype Length, char16_t *To) const {
+  if (Length <= 0) // an empty buffer has no array at all
+    return;
   const qsizetype Before = std::clamp<qsizetype>(GapStart - From, 0, Length);
   std::memcpy(To, Data.get() + From, sizeof(char16_t) * std::size_t(Before));
   std::memcpy(To + Before, Data.get() + From + Before + Gap(),

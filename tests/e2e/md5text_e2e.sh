@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Drives the real program under Xvfb as a person would: click into the input, type,
-# click "get md5", select the output and copy it, read the clipboard, close the window.
+# click "get md5", select the output and copy it, read the clipboard and the X selection
+# (which selecting offers, as on any X desktop), close the window.
 # Usage (inside an X session): md5text_e2e.sh PATH-TO-md5text PATH-TO-x11_close
 set -euo pipefail
 program=$1
@@ -34,6 +35,8 @@ for _ in $(seq 50); do
   sleep 0.1
 done
 [ "$got" = "$expected" ] || fail "clipboard holds '$got', expected '$expected'"
+primary=$(timeout 2 xclip -o -selection primary 2>/dev/null || true)
+[ "$primary" = "$expected" ] || fail "the X selection holds '$primary', expected '$expected'"
 
 close_window "$closer" "$win"
-echo "e2e: digest $got copied from the window; exit code 0"
+echo "e2e: digest $got copied from the window and offered as the X selection; exit code 0"

@@ -1,8 +1,11 @@
 """Reads md5text's window through AT-SPI as a screen reader does and works it through the
 same interfaces: writes the input (EditableText), presses the button (Action) and reads
-the digest (Text), which must equal md5sum's.
+the digest (Text), which must equal md5sum's. Each change of text is announced, as a
+screen reader that speaks what is typed needs it to be.
 
-Usage: /usr/bin/python3 screen_reader_e2e.py PID-OF-md5text
+Usage: /usr/bin/python3 screen_reader_e2e.py LISTENING-FILE PID-FILE
+It creates LISTENING-FILE once it listens for events, then waits for PID-FILE to name
+md5text's process.
 """
 import subprocess
 import sys
@@ -31,10 +34,23 @@ def fail(message):
     sys.exit(1)
 
 
+# The text-changed events heard, as (object name, "insert" or "delete", text).
+HEARD = []
+
+
+def heard(event):
+    kind = event.type.minor or ""
+    HEARD.append((event.source.name, kind, event.any_data))
+
+
 def wait_for(what, probe):
-    """Polls probe until it returns something true, or fails at the deadline."""
+    """Polls probe until it returns something true, or fails at the deadline; events
+    that arrive meanwhile are heard."""
     end = time.monotonic() + DEADLINE
+    context = GLib.MainContext.default()
     while True:
+        while context.pending():
+            context.iteration(False)
         try:
             value = probe()
         except GLib.Error:  # an object that went away or is not ready yet
@@ -81,12 +97,35 @@ def show(accessible, depth):
     print(f"{line.rstrip():36} {' '.join(interfaces)}".rstrip())
 
 
+def pump(seconds):
+    """Hears the events that arrive within the given time."""
+    context = GLib.MainContext.default()
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        while context.pending():
+            context.iteration(False)
+        time.sleep(0.01)
+
+
+def read_pid(path):
+    try:
+        with open(path, encoding="ascii") as file:
+            return file.read().strip()
+    except FileNotFoundError:
+        return None
+
+
 def text_of(accessible):
     return accessible.queryText().getText(0, -1)
 
 
 def main():
-    pid = int(sys.argv[1])
+    listening, pid_file = sys.argv[1], sys.argv[2]
+    pyatspi.Registry.registerEventListener(heard, "object:text-changed")
+    pump(0.2)  # the registry has it before the program asks
+    with open(listening, "w", encoding="ascii"):
+        pass
+    pid = int(wait_for("the program's process id", lambda: read_pid(pid_file)))
     app = wait_for(f"process {pid} on the accessibility bus", lambda: application(pid))
     window = wait_for("its window to be shown", lambda: shown_window(app))
     controls = [window.getChildAtIndex(index) for index in range(window.childCount)]
@@ -117,6 +156,9 @@ def main():
     wait_for(f"the output to read {digest}", lambda: text_of(edit2) == digest)
     if text_of(edit1) != TEXT:
         fail(f"the input now reads {text_of(edit1)!r}")
+    for name, text in (("Text", TEXT), ("MD5 digest", digest)):
+        wait_for(f"{name} to announce {text!r} inserted",
+                 lambda name=name, text=text: (name, "insert", text) in HEARD)
     print(f"screen reader: wrote {TEXT!r}, pressed 'get md5', read {digest} (md5sum agrees)")
 
 

@@ -17,10 +17,22 @@ private_runtime_dir
 eval "$(dbus-launch --sh-syntax)"
 on_exit "kill $DBUS_SESSION_BUS_PID 2>/dev/null"
 
+# The screen reader listens before the program starts, as a desktop's does: Qt's bridge
+# learns at start which events anyone listens to (a listener registered later may reach
+# it, or not). It says when it listens, and is then told the program's process id.
+# Debian's own Python: pyatspi and its GObject bindings are installed for it alone.
+listening=$XDG_RUNTIME_DIR/listening
+program_pid=$XDG_RUNTIME_DIR/program-pid
+/usr/bin/python3 "$here/screen_reader_e2e.py" "$listening" "$program_pid" &
+reader=$!
+on_exit "kill $reader 2>/dev/null"
+wait_until "the screen reader to listen" test -e "$listening"
+
 # No screen reader runs here to switch Qt's AT-SPI bridge on; this does.
 start_program env QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$program"
-# Debian's own Python: pyatspi and its GObject bindings are installed for it alone.
-/usr/bin/python3 "$here/screen_reader_e2e.py" "$pid"
+echo "$pid" >"$program_pid.new"
+mv "$program_pid.new" "$program_pid"
+wait "$reader" || fail "the screen reader found fault (above)"
 
 find_window
 close_window "$closer" "$win"

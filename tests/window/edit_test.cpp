@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QTest>
+#include <QTextCharFormat>
 
 #include <gtest/gtest.h>
 
@@ -227,6 +228,79 @@ TEST(EditMenu, OffersWhatQtsLineEditOffers) {
     Menu->close();
     EXPECT_EQ(Entries(Menu), Entries(Theirs.createStandardContextMenu())) << Case.Name;
   }
+}
+
+// An input method's text being composed is shown at the cursor and is not the field's
+// text until committed; a commit may replace text around the cursor. Both fields, ours
+// and Qt's, are sent the same events and must hold and show the same.
+TEST(EditInputMethod, ComposesAndCommitsAsQtsLineEditDoes) {
+  QTextCharFormat Underlined;
+  Underlined.setFontUnderline(true);
+  // Each step composes Preedit, or (where Preedit is empty) commits Commit in place of
+  // Length characters From the cursor.
+  const struct {
+    const char *Name;
+    QString Preedit, Commit;
+    int From, Length;
+  } Steps[] = {
+      {"compose", u"ni"_qs, {}, 0, 0},
+      {"compose more", u"nihao"_qs, {}, 0, 0},
+      {"commit", {}, u"\u4F60\u597D"_qs, 0, 0},
+      {"compose again", u"ma"_qs, {}, 0, 0},
+      {"commit replacing the character before", {}, u"\u5417"_qs, -1, 1},
+  };
+  TField Ours(u"say "_qs);
+  QLineEdit Theirs(u"say "_qs);
+  Theirs.resize(Ours.size());
+  Theirs.setFont(Ours.font());
+  for (QWidget *Field : {static_cast<QWidget *>(&Ours), static_cast<QWidget *>(&Theirs)}) {
+    Field->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Field));
+  }
+  for (const auto &Step : Steps) {
+    using TAttribute = QInputMethodEvent::Attribute;
+    const int End = int(Step.Preedit.size());
+    for (QWidget *Field : {static_cast<QWidget *>(&Ours), static_cast<QWidget *>(&Theirs)}) {
+      QInputMethodEvent Event(Step.Preedit,
+                              {TAttribute(QInputMethodEvent::TextFormat, 0, End, Underlined),
+                               TAttribute(QInputMethodEvent::Cursor, End, 1, {})});
+      if (Step.Preedit.isEmpty())
+        Event.setCommitString(Step.Commit, Step.From, Step.Length);
+      QApplication::sendEvent(Field, &Event);
+    }
+    EXPECT_EQ(Ours.text(), Theirs.text()) << Step.Name;
+    EXPECT_EQ(Ours.cursorPosition(), Theirs.cursorPosition()) << Step.Name;
+    EXPECT_TRUE(Ours.grab().toImage() == Theirs.grab().toImage()) << Step.Name << ": looks";
+  }
+}
+
+// Return and Enter are the form's: the field lets them through, typed or not.
+TEST(EditKeys, ReturnAndEnterAreNotTheFields) {
+  TField Edit(u"text"_qs);
+  for (const int Key : {Qt::Key_Return, Qt::Key_Enter}) {
+    QKeyEvent Press(QEvent::KeyPress, Key, Qt::NoModifier, u"\r"_qs);
+    QApplication::sendEvent(&Edit, &Press);
+    EXPECT_FALSE(Press.isAccepted()) << Key;
+  }
+  EXPECT_EQ(Edit.text(), u"text"_qs);
+}
+
+// Held past the field's edge, the mouse goes on selecting that way: the text scrolls
+// under it although the mouse no longer moves.
+TEST(EditMouse, SelectingPastTheEdgeScrollsOn) {
+  TField Edit(Words(2000));
+  Edit.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&Edit));
+  Edit.home(false);
+  QTest::mousePress(&Edit, Qt::LeftButton, {}, QPoint(20, 10));
+  QTest::mouseMove(&Edit, QPoint(Edit.width() + 30, 10));
+  const qsizetype Reached = Edit.cursorPosition();
+  QTest::qWait(400);
+  EXPECT_GT(Edit.cursorPosition(), Reached + 2) << "the selection stopped at the edge";
+  QTest::mouseRelease(&Edit, Qt::LeftButton, {}, QPoint(Edit.width() + 30, 10));
+  const qsizetype Released = Edit.cursorPosition();
+  QTest::qWait(200);
+  EXPECT_EQ(Edit.cursorPosition(), Released) << "it went on after the button was let go";
 }
 
 // A long text looks as the same stretch of text does in a field that holds only that
