@@ -489,7 +489,7 @@ void TEdit::del() {
   if (hasSelectedText())
     RemoveSelectedText();
   else
-    InternalDelete(false, NextCursorPosition(Cursor, false) - Cursor);
+    InternalDelete(false, CursorPositionFrom(Cursor, true, false) - Cursor);
   FinishChange();
 }
 
@@ -502,32 +502,30 @@ bool TEdit::isRedoAvailable() const {
 }
 
 void TEdit::undo() {
-  if (hasFocus())
-    QGuiApplication::inputMethod()->reset();
-  if (!isUndoAvailable())
-    return;
-  InternalDeselect();
-  TEditHistory::TState Now = State();
-  History.Undo(Chars, Now, [this](qsizetype At, const QString &Text, bool Inserted) {
-    HistoryChanged(At, Text, Inserted);
-  });
-  std::tie(Cursor, SelStart, SelEnd) = std::tuple(Now.Cursor, Now.SelStart, Now.SelEnd);
-  TextDirty = true;
-  FinishChange();
+  StepHistory(false);
 }
 
 void TEdit::redo() {
+  StepHistory(true);
+}
+
+// Undoes (Forward false) or redoes one step of the history.
+void TEdit::StepHistory(bool Forward) {
   if (hasFocus())
     QGuiApplication::inputMethod()->reset();
-  if (!isRedoAvailable())
+  if (!(Forward ? isRedoAvailable() : isUndoAvailable()))
     return;
   InternalDeselect();
   TEditHistory::TState Now = State();
-  History.Redo(Chars, Now, [this](qsizetype At, const QString &Text, bool Inserted) {
+  const auto Changed = [this](qsizetype At, const QString &Text, bool Inserted) {
     HistoryChanged(At, Text, Inserted);
-  });
+  };
+  if (Forward)
+    History.Redo(Chars, Now, Changed);
+  else
+    History.Undo(Chars, Now, Changed);
   std::tie(Cursor, SelStart, SelEnd) = std::tuple(Now.Cursor, Now.SelStart, Now.SelEnd);
-  SelectionDirty = true;
+  SelectionDirty = true; // a step may bring back a selection
   TextDirty = true;
   FinishChange();
 }
@@ -586,33 +584,26 @@ void TEdit::setReadOnly(bool Value) {
 
 // --- moves by character and word ---------------------------------------------------------
 
-// Cursor positions come from a layout of the characters around From, wide enough to hold
-// the next boundary: a word may be long, and is then looked for further.
-qsizetype TEdit::NextCursorPosition(qsizetype From, bool Words) const {
+// The next cursor position after From (Forward) or before it, by character or by word,
+// from a layout of the characters around From: wide enough to hold that boundary, which
+// may lie far away in a long word and is then looked for further.
+qsizetype TEdit::CursorPositionFrom(qsizetype From, bool Forward, bool Words) const {
+  const auto Mode = Words ? QTextLayout::SkipWords : QTextLayout::SkipCharacters;
   for (qsizetype Around = Words ? 256 : 32;; Around *= 4) {
     const qsizetype Start = GraphemeStart(Chars, From - Around);
     const qsizetype End =
         From + Around >= Chars.size() ? Chars.size() : GraphemeStart(Chars, From + Around);
     QTextLayout Layout(Displayed(Chars.mid(Start, End - Start)));
-    const qsizetype Next =
-        Start + Layout.nextCursorPosition(int(From - Start), Words ? QTextLayout::SkipWords
-                                                                   : QTextLayout::SkipCharacters);
-    if (Next < End || End == Chars.size())
-      return Next;
-  }
-}
-
-qsizetype TEdit::PreviousCursorPosition(qsizetype From, bool Words) const {
-  for (qsizetype Around = Words ? 256 : 32;; Around *= 4) {
-    const qsizetype Start = GraphemeStart(Chars, From - Around);
-    const qsizetype End =
-        From + Around >= Chars.size() ? Chars.size() : GraphemeStart(Chars, From + Around);
-    QTextLayout Layout(Displayed(Chars.mid(Start, End - Start)));
-    const qsizetype Previous = Start + Layout.previousCursorPosition(
-                                           int(From - Start), Words ? QTextLayout::SkipWords
-                                                                    : QTextLayout::SkipCharacters);
-    if (Previous > Start || Start == 0)
-      return Previous;
+    const int Local = int(From - Start);
+    if (Forward) {
+      const qsizetype Next = Start + Layout.nextCursorPosition(Local, Mode);
+      if (Next < End || End == Chars.size())
+        return Next;
+    } else {
+      const qsizetype Previous = Start + Layout.previousCursorPosition(Local, Mode);
+      if (Previous > Start || Start == 0)
+        return Previous;
+    }
   }
 }
 
@@ -620,24 +611,23 @@ qsizetype TEdit::PreviousCursorPosition(qsizetype From, bool Words) const {
 void TEdit::CursorForward(bool Mark, int Steps) {
   qsizetype At = Cursor;
   for (; Steps > 0; --Steps)
-    At = NextCursorPosition(At, false);
+    At = CursorPositionFrom(At, true, false);
   for (; Steps < 0; ++Steps)
-    At = PreviousCursorPosition(At, false);
+    At = CursorPositionFrom(At, false, false);
   MoveCursor(At, Mark);
 }
 
 void TEdit::CursorWord(bool Forward, bool Mark) {
-  MoveCursor(Forward ? NextCursorPosition(Cursor, true) : PreviousCursorPosition(Cursor, true),
-             Mark);
+  MoveCursor(CursorPositionFrom(Cursor, Forward, true), Mark);
 }
 
 void TEdit::SelectWordAt(qsizetype Position) {
   qsizetype Next = Position + 1;
   if (Next > Chars.size())
     --Next;
-  const qsizetype Start = PreviousCursorPosition(Next, true);
+  const qsizetype Start = CursorPositionFrom(Next, false, true);
   MoveCursor(Start, false);
-  qsizetype End = NextCursorPosition(Start, true);
+  qsizetype End = CursorPositionFrom(Start, true, true);
   while (End > Position && Chars.at(End - 1).isSpace())
     --End;
   MoveCursor(End, true);
@@ -782,7 +772,7 @@ QRect TEdit::CharacterRect(qsizetype At) const {
   const TView &View = this->View();
   if (At < View.From || At >= View.To)
     return {};
-  const qreal X1 = View.X(At), X2 = View.X(NextCursorPosition(At, false));
+  const qreal X1 = View.X(At), X2 = View.X(CursorPositionFrom(At, true, false));
   const QRect Line = LineRect();
   const int Left = Line.x() - ScrollIn(View) + qRound(std::min(X1, X2));
   return QRect(Left, Line.y(), qRound(std::abs(X2 - X1)), Line.height());
@@ -898,8 +888,7 @@ void TEdit::timerEvent(QTimerEvent *Event) {
   } else if (Event->timerId() == AutoScroll.timerId()) {
     // Selecting with the mouse held past an edge: one character a step that way.
     const bool Forward = (AutoScrollStep > 0) != IsRightToLeft();
-    MoveCursor(Forward ? NextCursorPosition(Cursor, false) : PreviousCursorPosition(Cursor, false),
-               true);
+    MoveCursor(CursorPositionFrom(Cursor, Forward, false), true);
   } else {
     QWidget::timerEvent(Event);
   }

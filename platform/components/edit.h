@@ -141,12 +141,12 @@ private:
   void CommitPreedit();
   void SelectionChangedInternally();
   void EmitCursorPositionChanged();
+  void StepHistory(bool Forward);
   void HistoryChanged(qsizetype At, const QString &Text, bool Inserted);
   TEditHistory::TState State() const;
 
   // Moves and selections by character and word, in the text's reading order.
-  qsizetype NextCursorPosition(qsizetype From, bool Words) const;
-  qsizetype PreviousCursorPosition(qsizetype From, bool Words) const;
+  qsizetype CursorPositionFrom(qsizetype From, bool Forward, bool Words) const;
   void CursorForward(bool Mark, int Steps);
   void CursorWord(bool Forward, bool Mark);
   void SelectWordAt(qsizetype Position);

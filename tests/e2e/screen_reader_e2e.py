@@ -7,14 +7,16 @@ Usage: /usr/bin/python3 screen_reader_e2e.py LISTENING-FILE PID-FILE
 It creates LISTENING-FILE once it listens for events, then waits for PID-FILE to name
 md5text's process.
 """
-import subprocess
 import sys
 import time
 
 import pyatspi
-from gi.repository import Atspi, GLib
 
-DEADLINE = 20.0  # seconds to wait for anything the program does
+import atspi_client
+from atspi_client import application, fail, md5_of, pump, text_of, wait_for
+
+atspi_client.NAME = "screen reader"
+
 TEXT = "  été, 42 times! "
 
 # What the window must look like to a screen reader: role, name, the states that
@@ -29,9 +31,6 @@ EXPECTED_CONTROLS = [
 STATES = (("editable", pyatspi.STATE_EDITABLE), ("read-only", pyatspi.STATE_READ_ONLY))
 
 
-def fail(message):
-    print(f"screen reader: {message}", file=sys.stderr)
-    sys.exit(1)
 
 
 # The text-changed events heard, as (object name, "insert" or "delete", text).
@@ -43,35 +42,8 @@ def heard(event):
     HEARD.append((event.source.name, kind, event.any_data))
 
 
-def wait_for(what, probe):
-    """Polls probe until it returns something true, or fails at the deadline; events
-    that arrive meanwhile are heard."""
-    end = time.monotonic() + DEADLINE
-    context = GLib.MainContext.default()
-    while True:
-        while context.pending():
-            context.iteration(False)
-        try:
-            value = probe()
-        except GLib.Error:  # an object that went away or is not ready yet
-            value = None
-        if value:
-            return value
-        if time.monotonic() > end:
-            fail(f"gave up waiting for {what}")
-        time.sleep(0.05)
 
 
-def application(pid):
-    desktop = pyatspi.Registry.getDesktop(0)
-    for index in range(desktop.childCount):
-        app = desktop.getChildAtIndex(index)
-        if app is not None and app.get_process_id() == pid:
-            # Every read goes to the program itself: nothing stale from before the
-            # window was shown.
-            app.set_cache_mask(Atspi.Cache.NONE)
-            return app
-    return None
 
 
 def shown_window(app):
@@ -97,14 +69,6 @@ def show(accessible, depth):
     print(f"{line.rstrip():36} {' '.join(interfaces)}".rstrip())
 
 
-def pump(seconds):
-    """Hears the events that arrive within the given time."""
-    context = GLib.MainContext.default()
-    end = time.monotonic() + seconds
-    while time.monotonic() < end:
-        while context.pending():
-            context.iteration(False)
-        time.sleep(0.01)
 
 
 def read_pid(path):
@@ -115,14 +79,15 @@ def read_pid(path):
         return None
 
 
-def text_of(accessible):
-    return accessible.queryText().getText(0, -1)
 
 
 def main():
     listening, pid_file = sys.argv[1], sys.argv[2]
     pyatspi.Registry.registerEventListener(heard, "object:text-changed")
-    pump(0.2)  # the registry has it before the program asks
+    settle = time.monotonic() + 0.2  # the registry has it before the program asks
+    while time.monotonic() < settle:
+        pump()
+        time.sleep(0.01)
     with open(listening, "w", encoding="ascii"):
         pass
     pid = int(wait_for("the program's process id", lambda: read_pid(pid_file)))
@@ -150,9 +115,7 @@ def main():
         fail(f"the button offers {names}, not Press")
     action.doAction(names.index("Press"))
 
-    md5sum = subprocess.run(["md5sum"], input=TEXT.encode("utf-8"), capture_output=True,
-                            check=True).stdout.decode()
-    digest = md5sum[:32].upper()
+    digest = md5_of(TEXT)
     wait_for(f"the output to read {digest}", lambda: text_of(edit2) == digest)
     if text_of(edit1) != TEXT:
         fail(f"the input now reads {text_of(edit1)!r}")

@@ -6,14 +6,18 @@ keys, and closes it with Alt+F4 (the caller checks the exit code).
 Usage: /usr/bin/python3 wayland_e2e.py PID-OF-md5text ITS-WAYLAND_DEBUG-LOG
 """
 import re
-import subprocess
 import sys
 import time
 
 import pyatspi
-from gi.repository import Atspi, Gio, GLib
+from gi.repository import Gio, GLib
 
-DEADLINE = 20.0  # seconds to wait for anything the program or the compositor does
+import atspi_client
+from atspi_client import application, fail, md5_of, text_of, wait_for
+
+atspi_client.NAME = "wayland"
+
+DEADLINE = atspi_client.DEADLINE
 TYPED = "Hello, Wayland 42!"  # typed by keysym: ASCII only
 WRITTEN = "  été, 42 times! "  # written through AT-SPI
 CONTROLS = ["get md5", "Text", "MD5 digest"]
@@ -25,30 +29,10 @@ TAB, SPACE, UP, DOWN, F4 = 0xFF09, 0x20, 0xFF52, 0xFF54, 0xFFC1
 REMOTE_DESKTOP = "org.gnome.Mutter.RemoteDesktop"
 
 
-def fail(message):
-    print(f"wayland: {message}", file=sys.stderr)
-    sys.exit(1)
 
 
-def wait_for(what, probe):
-    """Polls probe until it returns something true, or fails at the deadline."""
-    end = time.monotonic() + DEADLINE
-    while True:
-        try:
-            value = probe()
-        except GLib.Error:  # an object that went away or is not ready yet
-            value = None
-        if value:
-            return value
-        if time.monotonic() > end:
-            fail(f"gave up waiting for {what}")
-        time.sleep(0.02)
 
 
-def md5_of(text):
-    md5sum = subprocess.run(["md5sum"], input=text.encode("utf-8"), capture_output=True,
-                            check=True).stdout.decode()
-    return md5sum[:32].upper()
 
 
 class Keyboard:
@@ -109,14 +93,6 @@ class Keyboard:
         fail("no key sent through the compositor reached the program")
 
 
-def application(pid):
-    desktop = pyatspi.Registry.getDesktop(0)
-    for index in range(desktop.childCount):
-        app = desktop.getChildAtIndex(index)
-        if app is not None and app.get_process_id() == pid:
-            app.set_cache_mask(Atspi.Cache.NONE)
-            return app
-    return None
 
 
 def active_window(app):
@@ -139,8 +115,6 @@ def size(window):
     return extents(window)[2:]
 
 
-def text_of(accessible):
-    return accessible.queryText().getText(0, -1)
 
 
 def focused(accessible):

@@ -8,6 +8,7 @@
 // (a timer), the context menu, input methods and the cursor blink; and a press inside
 // a selection, which starts a drag in a field that drags text out.
 #include "platform/components/edit.h"
+#include "words.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -29,17 +30,6 @@
 using platform::TEdit;
 
 namespace {
-
-// Words of varied length: every position looks different from its neighbours.
-QString Words(qsizetype Size) {
-  static const char *const Vocabulary[] = {"lorem", "ipsum",       "dolor",      "sit", "amet",
-                                           "elit",  "consectetur", "adipiscing", "sed", "do"};
-  QString Text;
-  for (unsigned I = 0; Text.size() < Size; I = I * 1103515245u + 12345u)
-    Text += QLatin1String(Vocabulary[(I >> 16) % 10]) + u' ';
-  Text.truncate(Size);
-  return Text;
-}
 
 // Both fields at the designed size in the same fully hinted font, each in a window of its
 // own: in one window a click on one would take the focus from the other, and Qt's line

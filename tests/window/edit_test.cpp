@@ -3,6 +3,7 @@
 #include "oracle.h"
 #include "platform/components/application.h"
 #include "window/Unit1.h"
+#include "words.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -27,18 +28,6 @@ namespace {
 
 // Long enough that laying out the whole text on every change would show.
 constexpr qsizetype LongText = 10000;
-
-// Words of varied length: a text whose every position looks different from its
-// neighbours', so a view or a hit one character off shows.
-QString Words(qsizetype Size) {
-  static const char *const Vocabulary[] = {"lorem", "ipsum",       "dolor",      "sit", "amet",
-                                           "elit",  "consectetur", "adipiscing", "sed", "do"};
-  QString Text;
-  for (unsigned I = 0; Text.size() < Size; I = I * 1103515245u + 12345u)
-    Text += QLatin1String(Vocabulary[(I >> 16) % 10]) + u' ';
-  Text.truncate(Size);
-  return Text;
-}
 
 // An input field at the designed size, with a text and the cursor where given. Fully
 // hinted glyphs have whole-pixel advances, so a stretch of text looks the same wherever
