@@ -13,6 +13,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QPushButton>
+#include <QStyleHints>
 #include <QTest>
 #include <QTextCharFormat>
 
@@ -290,6 +292,63 @@ TEST(EditMouse, SelectingPastTheEdgeScrollsOn) {
   const qsizetype Released = Edit.cursorPosition();
   QTest::qWait(200);
   EXPECT_EQ(Edit.cursorPosition(), Released) << "it went on after the button was let go";
+}
+
+// Tab into a field selects its text, so that typing replaces it; a click only places the
+// cursor. As Qt's line edit does.
+TEST(EditFocus, TabSelectsTheTextAClickDoesNot) {
+  QWidget Window;
+  auto *Before = new QPushButton(u"before"_qs, &Window);
+  auto *Edit = new TField(u"some text"_qs);
+  Edit->setParent(&Window);
+  Edit->move(0, 30);
+  Window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&Window));
+  Before->setFocus();
+  QTest::keyClick(Before, Qt::Key_Tab);
+  ASSERT_TRUE(Edit->hasFocus());
+  EXPECT_EQ(Edit->selectedText(), u"some text"_qs);
+
+  Before->setFocus();
+  EXPECT_FALSE(Edit->hasSelectedText()) << "leaving the field keeps the selection";
+  QTest::mouseClick(Edit, Qt::LeftButton, {}, QPoint(20, 10));
+  ASSERT_TRUE(Edit->hasFocus());
+  EXPECT_FALSE(Edit->hasSelectedText());
+}
+
+// The cursor blinks while the field has the focus, at the desktop's rate, and the field
+// paints nothing once the focus has gone: an idle window costs nothing.
+TEST(EditFocus, TheCursorBlinksOnlyWithTheFocus) {
+  struct TPaints : QObject {
+    int Count = 0;
+    bool eventFilter(QObject *, QEvent *Event) override {
+      Count += Event->type() == QEvent::Paint;
+      return false;
+    }
+  } Paints;
+  const int FlashTime = QGuiApplication::styleHints()->cursorFlashTime();
+  QGuiApplication::styleHints()->setCursorFlashTime(200); // a blink each 100 ms
+  QWidget Window;
+  auto *Other = new QPushButton(u"other"_qs, &Window);
+  auto *Edit = new TField(u"text"_qs);
+  Edit->setParent(&Window);
+  Edit->move(0, 30);
+  Window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&Window));
+  Edit->installEventFilter(&Paints);
+
+  Edit->setFocus();
+  QTest::qWait(100); // the paint of getting the focus
+  Paints.Count = 0;
+  QTest::qWait(650);
+  EXPECT_GE(Paints.Count, 2) << "blinks with the focus"; // some 6, on a machine not too busy
+
+  Other->setFocus();
+  QTest::qWait(100);
+  Paints.Count = 0;
+  QTest::qWait(650);
+  EXPECT_EQ(Paints.Count, 0) << "paints without the focus";
+  QGuiApplication::styleHints()->setCursorFlashTime(FlashTime);
 }
 
 // A long text looks as the same stretch of text does in a field that holds only that
