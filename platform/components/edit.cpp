@@ -64,25 +64,6 @@ bool IsTypedText(const QKeyEvent *Event) {
          (C.isHighSurrogate() && Text.size() > 1 && Text[1].isLowSurrogate());
 }
 
-// Whether a character decides a paragraph's direction (a strong character), and which.
-enum class TStrength { None, LeftToRight, RightToLeft, Isolate };
-TStrength Strength(char32_t C) {
-  switch (QChar::direction(C)) {
-  case QChar::DirL:
-    return TStrength::LeftToRight;
-  case QChar::DirR:
-  case QChar::DirAL:
-    return TStrength::RightToLeft;
-  case QChar::DirLRI:
-  case QChar::DirRLI:
-  case QChar::DirFSI:
-  case QChar::DirPDI:
-    return TStrength::Isolate;
-  default:
-    return TStrength::None;
-  }
-}
-
 // The selection as the X11 primary selection offers it: read when another program asks,
 // so selecting a long text copies nothing until someone pastes it.
 class TSelectionData : public QMimeData {
@@ -178,6 +159,24 @@ std::string TEdit::GetTextBytes() const {
 
 // --- the text's direction --------------------------------------------------------------
 
+// Whether a character decides a paragraph's direction (a strong character), and which.
+TEdit::TStrength TEdit::Strength(char32_t C) {
+  switch (QChar::direction(C)) {
+  case QChar::DirL:
+    return TStrength::LeftToRight;
+  case QChar::DirR:
+  case QChar::DirAL:
+    return TStrength::RightToLeft;
+  case QChar::DirLRI:
+  case QChar::DirRLI:
+  case QChar::DirFSI:
+  case QChar::DirPDI:
+    return TStrength::Isolate;
+  default:
+    return TStrength::None;
+  }
+}
+
 // The paragraph's direction is that of its first strong character outside isolates, as
 // Qt decides it. Where that character is is kept, and the text before it known to hold
 // none, so an edit does not read the whole text again.
@@ -187,10 +186,7 @@ bool TEdit::IsRightToLeft() const {
   if (SawIsolate)
     return Chars.text().isRightToLeft();
   for (qsizetype At = NoStrongBefore; At < Chars.size(); ++At) {
-    char32_t C = Chars.at(At).unicode();
-    if (QChar::isHighSurrogate(C) && At + 1 < Chars.size() && Chars.at(At + 1).isLowSurrogate())
-      C = QChar::surrogateToUcs4(char16_t(C), Chars.at(At + 1).unicode());
-    switch (Strength(C)) {
+    switch (const TStrength Found = StrengthAt(At)) {
     case TStrength::None:
       continue;
     case TStrength::Isolate:
@@ -198,7 +194,7 @@ bool TEdit::IsRightToLeft() const {
       return Chars.text().isRightToLeft();
     default:
       StrongAt = At;
-      StrongRightToLeft = Strength(C) == TStrength::RightToLeft;
+      StrongRightToLeft = Found == TStrength::RightToLeft;
       return StrongRightToLeft;
     }
   }
@@ -206,18 +202,32 @@ bool TEdit::IsRightToLeft() const {
   return false;
 }
 
+TEdit::TStrength TEdit::StrengthAt(qsizetype At) const {
+  char32_t C = Chars.at(At).unicode();
+  if (QChar::isHighSurrogate(C) && At + 1 < Chars.size() && Chars.at(At + 1).isLowSurrogate())
+    C = QChar::surrogateToUcs4(char16_t(C), Chars.at(At + 1).unicode());
+  return Strength(C);
+}
+
+// Keeps what is known of the direction across an edit at At that inserted Inserted
+// characters (now in the text) and removed Removed. An edit after the deciding character
+// changes nothing; one before it, or before the end of the stretch known to hold no
+// strong character, shifts what is known unless the inserted characters could decide.
 void TEdit::DirectionEdited(qsizetype At, qsizetype Inserted, qsizetype Removed) {
-  if (StrongAt >= 0 && At > StrongAt)
-    return;
-  if (StrongAt >= 0 && At + Removed <= StrongAt) {
-    // Only the inserted characters can hold a strong character before it.
-    NoStrongBefore = At;
-    StrongAt = -1;
+  if (StrongAt >= 0 ? At > StrongAt : At >= NoStrongBefore)
+    return; // after the deciding character, or where nothing is known yet
+  const qsizetype Known = StrongAt >= 0 ? StrongAt : NoStrongBefore;
+  bool Undecided = At + Removed <= Known;
+  for (qsizetype I = At; Undecided && I < At + Inserted; ++I)
+    Undecided = StrengthAt(I) == TStrength::None;
+  if (Undecided) {
+    (StrongAt >= 0 ? StrongAt : NoStrongBefore) += Inserted - Removed;
     return;
   }
-  NoStrongBefore = std::min(NoStrongBefore, At);
+  // The deciding character was removed, or one may have been inserted: read on from
+  // the edit, before which no strong character stands.
   StrongAt = -1;
-  static_cast<void>(Inserted);
+  NoStrongBefore = At;
 }
 
 // --- editing ---------------------------------------------------------------------------

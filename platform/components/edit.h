@@ -151,6 +151,10 @@ private:
   void CursorWord(bool Forward, bool Mark);
   void SelectWordAt(qsizetype Position);
   bool IsRightToLeft() const;
+  // Whether a character decides a paragraph's direction (a strong character), and which.
+  enum class TStrength { None, LeftToRight, RightToLeft, Isolate };
+  static TStrength Strength(char32_t C);
+  TStrength StrengthAt(qsizetype At) const;
   void DirectionEdited(qsizetype At, qsizetype Inserted, qsizetype Removed);
 
   // The view: the stretch of text laid out, and where it is scrolled to.

@@ -351,6 +351,46 @@ TEST(EditFocus, TheCursorBlinksOnlyWithTheFocus) {
   QGuiApplication::styleHints()->setCursorFlashTime(FlashTime);
 }
 
+// The paragraph's direction follows the text's first strong character as it changes:
+// typed in front of digits, deleted, replaced. After each edit both fields, ours and Qt's,
+// must look the same (a right-to-left line is aligned right) and step the same way.
+TEST(EditDirection, FollowsTheFirstStrongCharacterAsItChanges) {
+  const struct {
+    const char *Name;
+    qsizetype At, Remove; // where, and how many characters to remove there first
+    QString Insert;
+  } Edits[] = {
+      {"digits only", 0, 0, {}},
+      {"Hebrew typed before the digits", 0, 0, u"\u05E9\u05DC"_qs},
+      {"Latin typed before the Hebrew", 0, 0, u"ab"_qs},
+      {"the Latin deleted", 0, 2, {}},
+      {"digits typed in front", 0, 0, u"77 "_qs},
+      {"the Hebrew replaced by Latin", 3, 2, u"xy"_qs},
+      {"a strong character after the first changes nothing", 9, 0, u"\u05D0"_qs},
+      {"everything but digits deleted", 3, 2, {}},
+  };
+  TField Ours(u"123 456"_qs);
+  QLineEdit Theirs(u"123 456"_qs);
+  Theirs.resize(Ours.size());
+  Theirs.setFont(Ours.font());
+  for (const auto &Edit : Edits) {
+    for (const bool Mine : {true, false}) {
+      if (Edit.Remove > 0 || !Edit.Insert.isEmpty()) {
+        Mine ? Ours.setSelection(Edit.At, Edit.Remove)
+             : Theirs.setSelection(int(Edit.At), int(Edit.Remove));
+        Mine ? Ours.insert(Edit.Insert) : Theirs.insert(Edit.Insert);
+      }
+      QWidget &Field = Mine ? static_cast<QWidget &>(Ours) : static_cast<QWidget &>(Theirs);
+      QTest::keyClick(&Field, Qt::Key_Home);
+      QTest::keyClick(&Field, Qt::Key_Right);
+      QTest::keyClick(&Field, Qt::Key_Right);
+    }
+    ASSERT_EQ(Ours.text(), Theirs.text()) << Edit.Name;
+    EXPECT_EQ(Ours.cursorPosition(), Theirs.cursorPosition()) << Edit.Name << ": Right";
+    EXPECT_TRUE(Ours.grab().toImage() == Theirs.grab().toImage()) << Edit.Name << ": looks";
+  }
+}
+
 // A long text looks as the same stretch of text does in a field that holds only that
 // stretch: at its start, at its end, and with a selection across the view.
 TEST(EditLongText, ShowsWhatAShortTextShows) {
