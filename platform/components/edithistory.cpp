@@ -28,6 +28,15 @@ void TEditHistory::Push(TRecord Record) {
   Done = Records.size();
 }
 
+void TEditHistory::PushRun(TType Type, qsizetype Pos, qsizetype Length, const QString &Text) {
+  TRecord Run;
+  Run.Type = Type;
+  Run.Pos = Pos;
+  Run.Length = Length;
+  Run.Text = Text;
+  Push(std::move(Run));
+}
+
 void TEditHistory::Selection(const TState &State) {
   Open(State);
   TRecord Marker;
@@ -42,11 +51,7 @@ void TEditHistory::Inserted(qsizetype At, qsizetype Length, const TState &Before
     Last->Length += Length;
     return;
   }
-  TRecord Run;
-  Run.Type = Insert;
-  Run.Pos = At;
-  Run.Length = Length;
-  Push(std::move(Run));
+  PushRun(Insert, At, Length, {});
 }
 
 void TEditHistory::Backspaced(qsizetype At, const QString &Text, const TState &Before) {
@@ -56,11 +61,7 @@ void TEditHistory::Backspaced(qsizetype At, const QString &Text, const TState &B
     Last->Text.prepend(Text);
     return;
   }
-  TRecord Run;
-  Run.Type = Remove;
-  Run.Pos = At;
-  Run.Text = Text;
-  Push(std::move(Run));
+  PushRun(Remove, At, 0, Text);
 }
 
 void TEditHistory::Deleted(qsizetype At, const QString &Text, const TState &Before) {
@@ -69,22 +70,14 @@ void TEditHistory::Deleted(qsizetype At, const QString &Text, const TState &Befo
     Last->Text.append(Text);
     return;
   }
-  TRecord Run;
-  Run.Type = Delete;
-  Run.Pos = At;
-  Run.Text = Text;
-  Push(std::move(Run));
+  PushRun(Delete, At, 0, Text);
 }
 
 void TEditHistory::SelectionRemoved(qsizetype At, const QString &Text, bool CursorAtStart,
                                     const TState &Before) {
   Open(Before);
-  TRecord Run;
   // Qt's line edit tells the two apart by where the cursor was; undo groups them alike.
-  Run.Type = CursorAtStart ? DeleteSelection : RemoveSelection;
-  Run.Pos = At;
-  Run.Text = Text;
-  Push(std::move(Run));
+  PushRun(CursorAtStart ? DeleteSelection : RemoveSelection, At, 0, Text);
 }
 
 void TEditHistory::Undo(TGapBuffer &Chars, TState &State, const TChanged &Changed) {

@@ -60,6 +60,8 @@ private:
   // run may extend.
   TRecord *Open(const TState &Before);
   void Push(TRecord Record);
+  // A run of characters inserted (Length of them) or removed (Text) at Pos.
+  void PushRun(TType Type, qsizetype Pos, qsizetype Length, const QString &Text);
 
   std::vector<TRecord> Records;
   std::size_t Done = 0; // the records before this one are in effect
