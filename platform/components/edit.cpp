@@ -1043,17 +1043,11 @@ void TEdit::keyPressEvent(QKeyEvent *Event) {
   } else if (Event->matches(K::Delete)) {
     if (!ReadOnly)
       del();
-  } else if (Event->matches(K::DeleteEndOfWord)) {
+  } else if (Event->matches(K::DeleteEndOfWord) || Event->matches(K::DeleteStartOfWord)) {
+    // The selection, or else the rest of the word that way.
     if (!ReadOnly) {
       if (!hasSelectedText())
-        CursorWord(true, true);
-      if (hasSelectedText())
-        del();
-    }
-  } else if (Event->matches(K::DeleteStartOfWord)) {
-    if (!ReadOnly) {
-      if (!hasSelectedText())
-        CursorWord(false, true);
+        CursorWord(Event->matches(K::DeleteEndOfWord), true);
       if (hasSelectedText())
         del();
     }

@@ -63,3 +63,19 @@ def md5_of(text):
     md5sum = subprocess.run(["md5sum"], input=text.encode("utf-8"), capture_output=True,
                             check=True).stdout.decode()
     return md5sum[:32].upper()
+
+
+def digest_by_screen_reader(button, edit1, edit2, text):
+    """A screen reader's way: writes text into the input, presses the button, and waits
+    for the output to read md5sum's digest of it, which it returns."""
+    if not edit1.queryEditableText().setTextContents(text):
+        fail("the input refused its text")
+    wait_for("the input to hold the text", lambda: text_of(edit1) == text)
+    action = button.queryAction()
+    names = [action.getName(index) for index in range(action.nActions)]
+    if "Press" not in names:
+        fail(f"the button offers {names}, not Press")
+    action.doAction(names.index("Press"))
+    digest = md5_of(text)
+    wait_for(f"the output to read {digest}", lambda: text_of(edit2) == digest)
+    return digest

@@ -13,7 +13,7 @@ import time
 import pyatspi
 
 import atspi_client
-from atspi_client import application, fail, md5_of, pump, text_of, wait_for
+from atspi_client import application, digest_by_screen_reader, fail, pump, text_of, wait_for
 
 atspi_client.NAME = "screen reader"
 
@@ -105,18 +105,7 @@ def main():
         fail(f"the tree reads {tree}, expected {expected}")
     button, edit1, edit2 = controls
 
-    if not edit1.queryEditableText().setTextContents(TEXT):
-        fail("the input refused its text")
-    wait_for("the input to hold the text", lambda: text_of(edit1) == TEXT)
-
-    action = button.queryAction()
-    names = [action.getName(index) for index in range(action.nActions)]
-    if "Press" not in names:
-        fail(f"the button offers {names}, not Press")
-    action.doAction(names.index("Press"))
-
-    digest = md5_of(TEXT)
-    wait_for(f"the output to read {digest}", lambda: text_of(edit2) == digest)
+    digest = digest_by_screen_reader(button, edit1, edit2, TEXT)
     if text_of(edit1) != TEXT:
         fail(f"the input now reads {text_of(edit1)!r}")
     for name, text in (("Text", TEXT), ("MD5 digest", digest)):

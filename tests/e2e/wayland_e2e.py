@@ -13,7 +13,7 @@ import pyatspi
 from gi.repository import Gio, GLib
 
 import atspi_client
-from atspi_client import application, fail, md5_of, text_of, wait_for
+from atspi_client import application, digest_by_screen_reader, fail, md5_of, text_of, wait_for
 
 atspi_client.NAME = "wayland"
 
@@ -158,16 +158,7 @@ def main():
     print(f"wayland: typed {TYPED!r}, Shift+Tab, Space: {digest} (md5sum agrees)")
 
     # A screen reader's way: write the input, press the button, read the output.
-    if not edit1.queryEditableText().setTextContents(WRITTEN):
-        fail("the input refused its text")
-    wait_for("the input to hold the written text", lambda: text_of(edit1) == WRITTEN)
-    action = button.queryAction()
-    actions = [action.getName(index) for index in range(action.nActions)]
-    if "Press" not in actions:
-        fail(f"the button offers {actions}, not Press")
-    action.doAction(actions.index("Press"))
-    digest = md5_of(WRITTEN)
-    wait_for(f"the output to read {digest}", lambda: text_of(edit2) == digest)
+    digest = digest_by_screen_reader(button, edit1, edit2, WRITTEN)
     print(f"wayland: wrote {WRITTEN!r} through AT-SPI, pressed 'get md5': {digest}")
 
     # The desktop's keys maximise and restore; restored, the window has its size back.

@@ -294,16 +294,25 @@ TEST(EditMouse, SelectingPastTheEdgeScrollsOn) {
   EXPECT_EQ(Edit.cursorPosition(), Released) << "it went on after the button was let go";
 }
 
+// A window with a button and a field below it, shown.
+struct TFocusWindow {
+  QWidget Window;
+  QPushButton *Other = new QPushButton(u"other"_qs, &Window);
+  TField *Edit;
+  explicit TFocusWindow(const QString &Text) : Edit(new TField(Text)) {
+    Edit->setParent(&Window);
+    Edit->move(0, 30);
+    Window.show();
+  }
+};
+
 // Tab into a field selects its text, so that typing replaces it; a click only places the
 // cursor. As Qt's line edit does.
 TEST(EditFocus, TabSelectsTheTextAClickDoesNot) {
-  QWidget Window;
-  auto *Before = new QPushButton(u"before"_qs, &Window);
-  auto *Edit = new TField(u"some text"_qs);
-  Edit->setParent(&Window);
-  Edit->move(0, 30);
-  Window.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&Window));
+  TFocusWindow Focus(u"some text"_qs);
+  QPushButton *Before = Focus.Other;
+  TField *Edit = Focus.Edit;
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&Focus.Window));
   Before->setFocus();
   QTest::keyClick(Before, Qt::Key_Tab);
   ASSERT_TRUE(Edit->hasFocus());
@@ -328,13 +337,10 @@ TEST(EditFocus, TheCursorBlinksOnlyWithTheFocus) {
   } Paints;
   const int FlashTime = QGuiApplication::styleHints()->cursorFlashTime();
   QGuiApplication::styleHints()->setCursorFlashTime(200); // a blink each 100 ms
-  QWidget Window;
-  auto *Other = new QPushButton(u"other"_qs, &Window);
-  auto *Edit = new TField(u"text"_qs);
-  Edit->setParent(&Window);
-  Edit->move(0, 30);
-  Window.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&Window));
+  TFocusWindow Focus(u"text"_qs);
+  QPushButton *Other = Focus.Other;
+  TField *Edit = Focus.Edit;
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&Focus.Window));
   Edit->installEventFilter(&Paints);
 
   Edit->setFocus();
