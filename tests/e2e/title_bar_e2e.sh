@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# A double-click on the native window's title bar, as under GNOME: mutter nested in Xvfb,
+# the program a Wayland client of it with XDG_CURRENT_DESKTOP=GNOME, the pointer moved
+# and clicked with xdotool. Qt draws the frame itself there and picks its decoration by
+# the desktop: where its Adwaita-like decoration is installed (Qt 6.8's qt6-wayland), the
+# double-click asks the compositor to maximise the window and the window fills the screen;
+# with its default one (Qt 6.4's), it asks nothing and the window keeps its size.
+# Usage (inside an X session): title_bar_e2e.sh PATH-TO-md5text
+set -euo pipefail
+program=$1
+test_name=title-bar
+# shellcheck source=lib.sh
+source "$(dirname "$0")/lib.sh"
+
+work=$(mktemp -d)
+on_exit "rm -rf '$work'"
+export XDG_RUNTIME_DIR=$work
+unset WAYLAND_DISPLAY QT_QPA_PLATFORM QT_WAYLAND_DECORATION
+export XDG_CURRENT_DESKTOP=GNOME
+eval "$(dbus-launch --sh-syntax)"
+on_exit "kill $DBUS_SESSION_BUS_PID 2>/dev/null"
+
+plugins=$(qtpaths6 --query QT_INSTALL_PLUGINS 2>/dev/null || echo /usr/lib/x86_64-linux-gnu/qt6/plugins)
+if [ -e "$plugins/wayland-decoration-client/libadwaita.so" ]; then decoration=adwaita; else decoration=default; fi
+
+: >"$work/client.log"
+MUTTER_DEBUG_DUMMY_MODE_SPECS=512x320 mutter --nested --wayland --no-x11 \
+  --wayland-display=wayland-title -- env -u DISPLAY WAYLAND_DEBUG=client "$program" \
+  >"$work/client.log" 2>&1 &
+mutter=$!
+on_exit "kill $mutter 2>/dev/null"
+observe() { grep -v '^\[ *[0-9.]*\] ' "$work/client.log" | tail -n 20; }
+focused() { grep -q 'wl_keyboard@[0-9]*\.enter(' "$work/client.log"; }
+wait_until "the window did not get the focus" focused
+nested=$(xwininfo -root -tree | awk '/"mutter"/ { print $1; exit }')
+# mutter draws the pointer where it last saw it, at its top-left corner if nowhere: in its
+# bottom-right corner, all but the arrow's tip falls off the screen, and is not counted.
+xdotool mousemove 511 319 sleep 0.2 mousemove 600 450
+
+# light_box: the "WIDTHxHEIGHT+X+Y" of what is light on mutter's screen (the window: its
+# frame and form; the background and the frame's shadow are dark).
+light_box() {
+  import -window "$nested" miff:- | convert - -alpha off -colorspace gray -threshold 50% \
+    -fill black -draw 'rectangle 504,312 511,319' -format '%@' info:
+}
+IFS='x+' read -r w h x y <<<"$(light_box)"
+echo "title-bar: decoration $decoration; the window ${w}x$h at ($x, $y)"
+
+# Twice, quickly, on the title bar left of the title: on neither button nor edge.
+xdotool mousemove --sync "$((x + w / 4))" "$((y + 12))" click --repeat 2 --delay 80 1
+maximised() { [ "$(light_box)" = 512x320+0+0 ]; }
+if [ "$decoration" = adwaita ]; then
+  wait_until "the double-click did not maximise the window" maximised
+  grep -q 'xdg_toplevel@[0-9]*\.set_maximized()' "$work/client.log" ||
+    fail "the window filled the screen without asking to be maximised"
+  echo "title-bar: a double-click on the title bar maximised the window"
+else
+  # The client handles its events in order: once it has a key pressed after the clicks,
+  # it has handled the clicks, and asked for whatever they asked.
+  keys() { grep -c 'wl_keyboard@[0-9]*\.key(' "$work/client.log" || true; }
+  keys_before=$(keys)
+  more_keys() { [ "$(keys)" -gt "$keys_before" ]; }
+  xdotool windowfocus --sync "$nested" key shift
+  wait_until "a key pressed after the clicks did not reach the program" more_keys
+  # A press on the title bar starts a move: the clicks were on it.
+  grep -q 'xdg_toplevel@[0-9]*\.move(' "$work/client.log" || fail "the clicks missed the title bar"
+  ! grep -q 'set_maximized()' "$work/client.log" || fail "the double-click maximised the window"
+  [ "$(light_box)" = "${w}x$h+$x+$y" ] || fail "the window moved or changed size"
+  echo "title-bar: a double-click on the title bar left the window as it was"
+fi
