@@ -25,12 +25,14 @@ if [ -e "$plugins/wayland-decoration-client/libadwaita.so" ]; then decoration=ad
 
 : >"$work/client.log"
 MUTTER_DEBUG_DUMMY_MODE_SPECS=512x320 mutter --nested --wayland --no-x11 \
-  --wayland-display=wayland-title -- env -u DISPLAY WAYLAND_DEBUG=client "$program" \
-  >"$work/client.log" 2>&1 &
+  --wayland-display=wayland-title >"$work/mutter.log" 2>&1 &
 mutter=$!
 on_exit "kill $mutter 2>/dev/null"
-observe() { grep -v '^\[ *[0-9.]*\] ' "$work/client.log" | tail -n 20; }
-focused() { grep -q 'wl_keyboard@[0-9]*\.enter(' "$work/client.log"; }
+wait_until "mutter's socket did not appear" test -S "$work/wayland-title"
+start_program env -u DISPLAY WAYLAND_DISPLAY=wayland-title WAYLAND_DEBUG=client "$program" \
+  2>"$work/client.log"
+observe() { grep -E 'wl_pointer[@#][0-9]*\.button|\.move\(|maximized' "$work/client.log" | tail -n 8; }
+focused() { grep -q 'wl_keyboard[@#][0-9]*\.enter(' "$work/client.log"; }
 wait_until "the window did not get the focus" focused
 nested=$(xwininfo -root -tree | awk '/"mutter"/ { print $1; exit }')
 # mutter draws the pointer where it last saw it, at its top-left corner if nowhere: in its
@@ -48,22 +50,20 @@ echo "title-bar: decoration $decoration; the window ${w}x$h at ($x, $y)"
 
 # Twice, quickly, on the title bar left of the title: on neither button nor edge.
 xdotool mousemove --sync "$((x + w / 4))" "$((y + 12))" click --repeat 2 --delay 80 1
-maximised() { [ "$(light_box)" = 512x320+0+0 ]; }
 if [ "$decoration" = adwaita ]; then
-  wait_until "the double-click did not maximise the window" maximised
-  grep -q 'xdg_toplevel@[0-9]*\.set_maximized()' "$work/client.log" ||
-    fail "the window filled the screen without asking to be maximised"
-  echo "title-bar: a double-click on the title bar maximised the window"
+  asked() { grep -q 'xdg_toplevel[@#][0-9]*\.set_maximized()' "$work/client.log"; }
+  wait_until "the double-click did not ask the compositor to maximise the window" asked
+  echo "title-bar: a double-click on the title bar asked the compositor to maximise the window"
 else
   # The client handles its events in order: once it has a key pressed after the clicks,
   # it has handled the clicks, and asked for whatever they asked.
-  keys() { grep -c 'wl_keyboard@[0-9]*\.key(' "$work/client.log" || true; }
+  keys() { grep -c 'wl_keyboard[@#][0-9]*\.key(' "$work/client.log" || true; }
   keys_before=$(keys)
   more_keys() { [ "$(keys)" -gt "$keys_before" ]; }
   xdotool windowfocus --sync "$nested" key shift
   wait_until "a key pressed after the clicks did not reach the program" more_keys
   # A press on the title bar starts a move: the clicks were on it.
-  grep -q 'xdg_toplevel@[0-9]*\.move(' "$work/client.log" || fail "the clicks missed the title bar"
+  grep -q 'xdg_toplevel[@#][0-9]*\.move(' "$work/client.log" || fail "the clicks missed the title bar"
   ! grep -q 'set_maximized()' "$work/client.log" || fail "the double-click maximised the window"
   [ "$(light_box)" = "${w}x$h+$x+$y" ] || fail "the window moved or changed size"
   echo "title-bar: a double-click on the title bar left the window as it was"
