@@ -33,12 +33,54 @@ inline TClass ClassOf(char16_t C) {
   return Class != Unknown ? Class : AskQt(C);
 }
 
+constexpr qsizetype Block = 64;
+
+// Whether the Block units from B are all of class Run: judged without a branch for each.
+bool AllOfClass(const char16_t *B, TClass Run) {
+  unsigned char Differ = 0;
+  for (qsizetype J = 0; J < Block; ++J)
+    Differ |= Classes[B[J]] ^ Run;
+  return Differ == 0;
+}
+
+// Whether the Block units from B are all ASCII letters, digits or underscores: tested by
+// their ranges, which the compiler checks many units at a time.
+bool AllAsciiWordUnits(const char16_t *B) {
+  unsigned Other = 0;
+  for (qsizetype J = 0; J < Block; ++J) {
+    const char16_t U = B[J];
+    Other |= unsigned(char16_t(U - u'0') > 9) & unsigned(char16_t((U | 0x20) - u'a') > 25) &
+             unsigned(U != u'_');
+  }
+  return Other == 0;
+}
+
+// Whether Qt takes every ASCII letter, digit and underscore as part of a word: then a run
+// of them, the usual long word, is read by their ranges instead of their classes.
+bool AsciiWordUnitsAreOther() {
+  static const bool Are = [] {
+    for (char16_t C = 0; C < 0x80; ++C)
+      if ((QChar::isLetterOrNumber(C) || C == u'_') && ClassOf(C) != Other)
+        return false;
+    return true;
+  }();
+  return Are;
+}
+
 // How many code units of Piece are of class Run, read forward from its start or back
-// from its end.
-qsizetype RunLength(QStringView Piece, TClass Run, bool Forward) {
+// from its end: a block at a time while the blocks are all of the run, then a unit at a
+// time (asking Qt of each unit not met before).
+template <bool Forward> qsizetype RunLength(QStringView Piece, TClass Run) {
   const qsizetype Size = Piece.size();
   const char16_t *Units = Piece.utf16();
-  for (qsizetype I = 0; I < Size; ++I)
+  const auto BlockAt = [&](qsizetype I) { return Units + (Forward ? I : Size - I - Block); };
+  qsizetype I = 0;
+  if (Run == Other && AsciiWordUnitsAreOther())
+    while (I + Block <= Size && AllAsciiWordUnits(BlockAt(I)))
+      I += Block;
+  while (I + Block <= Size && AllOfClass(BlockAt(I), Run))
+    I += Block;
+  for (; I < Size; ++I)
     if (ClassOf(Units[Forward ? I : Size - 1 - I]) != Run)
       return I;
   return Size;
@@ -69,7 +111,7 @@ qsizetype WordBoundary(const TGapBuffer &Chars, qsizetype From, bool Forward) {
       qsizetype RunEnd = End;
       for (qsizetype Read; RunEnd < Size; RunEnd += Read) {
         const QStringView Piece = Chars.piece(RunEnd);
-        Read = RunLength(Piece, Run, true);
+        Read = RunLength<true>(Piece, Run);
         if (Read < Piece.size()) {
           RunEnd += Read;
           break;
@@ -87,7 +129,7 @@ qsizetype WordBoundary(const TGapBuffer &Chars, qsizetype From, bool Forward) {
       qsizetype RunStart = Start;
       for (qsizetype Read; RunStart > 0; RunStart -= Read) {
         const QStringView Piece = Chars.pieceBefore(RunStart);
-        Read = RunLength(Piece, Run, false);
+        Read = RunLength<false>(Piece, Run);
         if (Read < Piece.size()) {
           RunStart -= Read;
           break;

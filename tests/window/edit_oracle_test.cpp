@@ -174,6 +174,8 @@ void Apply(QWidget &Field, const std::string &Step, TMouse &Mouse) {
     KeyClick(Field, Qt::Key_Backspace);
   } else if (const auto Key = StandardKeys().find(Verb); Key != StandardKeys().end()) {
     const QList<QKeySequence> Bindings = QKeySequence::keyBindings(Key->second.first);
+    if (Key->second.second > 0 && Bindings.size() <= Key->second.second)
+      return; // no second binding here (X11 without a desktop's key scheme): both skip it
     ASSERT_GT(Bindings.size(), Key->second.second) << "no binding for " << Step;
     KeyClick(Field, Bindings[Key->second.second][0]);
   } else if (Verb == "type") {
@@ -221,6 +223,11 @@ TEST(EditOracle, KeysAndMouseDoWhatQtsLineEditDoes) {
       {"mixed, left to right first", u"abc מרחב def 123 مرحبا xyz"_qs},
       {"mixed, right to left first", u"שלום abc עולם 42 def"_qs},
       {"20,000 characters of words", Words(20000)},
+      // Words longer than the stretch the field lays out (1,024 characters each side of
+      // the cursor): one with boundaries just past the stretch, and one with none at all.
+      {"a word past the laid-out stretch",
+       u"head "_qs + HexDigits(2100) + u" mid-"_qs + HexDigits(1100) + u" tail"_qs},
+      {"one word of 5,000 hex digits", HexDigits(5000)},
   };
   const struct {
     const char *Name, *Steps;

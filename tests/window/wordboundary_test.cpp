@@ -31,6 +31,8 @@ TEST(WordBoundary, StopsWhereQtsLayoutOfTheWholeTextStops) {
       {"a long word, a boundary just past the stretch", Hex.left(300) + u" x "_qs + Hex},
       {"long runs of spaces after a word and before one",
        u"ab"_qs + Hex + QString(600, u' ') + u"cd"_qs + QString(300, u' ')},
+      {"a long word of ASCII and other letters",
+       Hex.left(400) + u"_é"_qs + Hex.left(300) + u"ש"_qs + Hex.left(200) + u"-"_qs + Hex},
       {"a long run of one separator", u"ab "_qs + QString(700, u'-') + u"cd"_qs},
       {"a long run of mixed separators", u"ab"_qs + u"-=.,"_qs.repeated(200) + u" cd"_qs},
       {"separators, then spaces, then a word",
@@ -52,6 +54,25 @@ TEST(WordBoundary, StopsWhereQtsLayoutOfTheWholeTextStops) {
                   Whole.previousCursorPosition(int(At), QTextLayout::SkipWords))
             << Text.Name << ": back from " << At << ", gap at " << Gap;
       }
+    }
+  }
+}
+
+// Each printable ASCII character between two words longer than what Qt is shown at once:
+// from both ends and from both sides of the character, as Qt's layout of the whole text.
+TEST(WordBoundary, EndsALongWordWhereQtDoes) {
+  const QString Word = u"0123456789abcdef"_qs.repeated(20);
+  for (char16_t C = 0x20; C < 0x7f; ++C) {
+    const QString Text = Word + QChar(C) + Word;
+    const TGapBuffer Chars = WithGapAt(Text, Text.size());
+    QTextLayout Whole(Text);
+    for (const qsizetype At : {qsizetype(0), Word.size(), Word.size() + 1, Text.size()}) {
+      EXPECT_EQ(WordBoundary(Chars, At, true),
+                Whole.nextCursorPosition(int(At), QTextLayout::SkipWords))
+          << "'" << char(C) << "': forward from " << At;
+      EXPECT_EQ(WordBoundary(Chars, At, false),
+                Whole.previousCursorPosition(int(At), QTextLayout::SkipWords))
+          << "'" << char(C) << "': back from " << At;
     }
   }
 }
