@@ -99,8 +99,11 @@ void TGapBuffer::insert(qsizetype At, QStringView Chars) {
 void TGapBuffer::remove(qsizetype From, qsizetype Length) {
   if (Length <= 0)
     return;
-  Open(From, 0);
-  Size -= Length; // the removed characters join the gap after it
+  if (From + Length == GapStart)
+    GapStart = From; // the characters just before the gap join it where they are
+  else
+    Open(From, 0);
+  Size -= Length; // else they join the gap moved before them
 }
 
 void TGapBuffer::assign(QStringView Chars) {

@@ -303,8 +303,12 @@ TEST(EditOracle, KeysAndMouseDoWhatQtsLineEditDoes) {
         const TState Ours = TState::Of(Edit);
         Apply(Oracle, Steps[I], Mouse);
         const TState Expected = TState::Of(Oracle);
-        if (Steps[I].find("click:") == 1)
+        if (Steps[I].find("click:") == 1) {
+          // qWait can return without handling a timer that fell due in its last sleep
+          // (on a busy machine a sleep overruns): handle what is due after it.
           QTest::qWait(70);
+          QCoreApplication::processEvents();
+        }
         if (Ours != Expected) {
           ADD_FAILURE() << Text.Name << " / " << Sequence.Name << " / step " << I + 1 << " ("
                         << Steps[I] << ")\n  TEdit:     " << Ours << "\n  QLineEdit: " << Expected;
