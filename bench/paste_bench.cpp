@@ -33,6 +33,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -166,32 +167,41 @@ void DoubleClick(QWidget *Target) {
   Target->repaint();
 }
 
-// The word moves in the input's text, each until painted, medians of Times.
-struct TWordTimes {
-  double Left, Right, Backspace, DoubleClick;
+// The word moves in the input's text, each until painted: medians of Times, of the time
+// that passed and of the CPU time the process used, which other work on a busy machine
+// disturbs less.
+struct TWordTime {
+  double Wall, Cpu;
 };
-TWordTimes WordSeconds(platform::TEdit *Input, int Times) {
+constexpr const char *WordMoves[] = {"Ctrl+Left from the end:", "Ctrl+Right from the start:",
+                                     "Ctrl+Backspace at the end:", "double click in the middle:"};
+std::array<TWordTime, 4> WordSeconds(platform::TEdit *Input, int Times) {
   const qsizetype Size = Input->length();
-  std::vector<double> Left, Right, Backspace, Double;
+  std::array<std::vector<double>, 4> Wall, Cpu;
   QElapsedTimer Clock;
-  const auto Timed = [&](std::vector<double> &Into, auto Action) {
+  const auto Timed = [&](int Move, auto Action) {
+    const double CpuStart = CpuSeconds();
     Clock.start();
     Action();
-    Into.push_back(Seconds(Clock));
+    Wall[Move].push_back(Seconds(Clock));
+    Cpu[Move].push_back(CpuSeconds() - CpuStart);
   };
   for (int I = 0; I < Times; ++I) {
     Key(Input, Qt::Key_End, Qt::NoModifier);
-    Timed(Left, [&] { Key(Input, Qt::Key_Left, Qt::ControlModifier); });
+    Timed(0, [&] { Key(Input, Qt::Key_Left, Qt::ControlModifier); });
     Key(Input, Qt::Key_Home, Qt::NoModifier);
-    Timed(Right, [&] { Key(Input, Qt::Key_Right, Qt::ControlModifier); });
+    Timed(1, [&] { Key(Input, Qt::Key_Right, Qt::ControlModifier); });
     Key(Input, Qt::Key_End, Qt::NoModifier);
-    Timed(Backspace, [&] { Key(Input, Qt::Key_Backspace, Qt::ControlModifier); });
+    Timed(2, [&] { Key(Input, Qt::Key_Backspace, Qt::ControlModifier); });
     Key(Input, Qt::Key_Z, Qt::ControlModifier); // the word back, for the next
     Input->setCursorPosition(Size / 2);
     Input->repaint();
-    Timed(Double, [&] { DoubleClick(Input); });
+    Timed(3, [&] { DoubleClick(Input); });
   }
-  return {Median(Left), Median(Right), Median(Backspace), Median(Double)};
+  std::array<TWordTime, 4> Medians;
+  for (int Move = 0; Move < 4; ++Move)
+    Medians[Move] = {Median(Wall[Move]), Median(Cpu[Move])};
+  return Medians;
 }
 
 // Ctrl+V with Chars on the clipboard, until the input has painted it.
@@ -265,7 +275,7 @@ int main(int argc, char **argv) {
   // One word instead of words: the word moves, against the same in a word of 1 KiB.
   Input->clear();
   Paste(Input, HexWord(1024));
-  const TWordTimes ShortWord = WordSeconds(Input, 5);
+  const auto ShortWord = WordSeconds(Input, 5);
   Input->clear();
   const QString Word = HexWord(Size);
   Paste(Input, Word);
@@ -273,7 +283,7 @@ int main(int argc, char **argv) {
   const bool WordIn = Input->length() == Size;
   ResetPeakRss();
   const double WordRssBefore = RssBytes();
-  const TWordTimes LongWord = WordSeconds(Input, 3);
+  const auto LongWord = WordSeconds(Input, 3);
   const double WordPeakGrowth = PeakSinceResetBytes() - WordRssBefore;
   const bool WordKept = Input->text() == Word;
 
@@ -307,14 +317,13 @@ int main(int argc, char **argv) {
   std::printf("  one word of %s MiB (hex digits), each until painted, against a word of 1 KiB "
               "(goal at most 3x or 100 ms):%s\n",
               argv[1], WordIn && WordKept ? "" : " the word was NOT kept");
-  const auto PrintWord = [](const char *Name, double Long, double Short) {
-    std::printf("    %-34s %.4f s, with 1 KiB %.4f s: ratio %.1f\n", Name, Long, Short,
-                Long / Short);
-  };
-  PrintWord("Ctrl+Left from the end:", LongWord.Left, ShortWord.Left);
-  PrintWord("Ctrl+Right from the start:", LongWord.Right, ShortWord.Right);
-  PrintWord("Ctrl+Backspace at the end:", LongWord.Backspace, ShortWord.Backspace);
-  PrintWord("double click in the middle:", LongWord.DoubleClick, ShortWord.DoubleClick);
+  for (int Move = 0; Move < 4; ++Move) {
+    const TWordTime Long = LongWord[Move], Short = ShortWord[Move];
+    std::printf("    %-28s %.4f s (CPU %.4f s), with 1 KiB %.4f s (CPU %.4f s): ratio %.1f, "
+                "goal %s\n",
+                WordMoves[Move], Long.Wall, Long.Cpu, Short.Wall, Short.Cpu, Long.Wall / Short.Wall,
+                Long.Wall <= std::max(3 * Short.Wall, 0.1) ? "met" : "NOT met");
+  }
   std::printf("    peak RSS over them: +%.0f MiB, %.2f bytes per pasted byte (goal at most 1)\n",
               WordPeakGrowth / (1 << 20), WordPeakGrowth / double(Size));
   std::fflush(stdout);

@@ -223,6 +223,10 @@ TEST(EditOracle, KeysAndMouseDoWhatQtsLineEditDoes) {
       {"mixed, left to right first", u"abc מרחב def 123 مرحبا xyz"_qs},
       {"mixed, right to left first", u"שלום abc עולם 42 def"_qs},
       {"20,000 characters of words", Words(20000)},
+      // Short enough to stand at the right edge when they read right to left.
+      {"short Hebrew", u"שלום עולם"_qs},
+      {"short Arabic", u"مرحبا بالعالم"_qs},
+      {"short mixed, right to left first", u"שלום abc עולם"_qs},
       // Words longer than the stretch the field lays out (1,024 characters each side of
       // the cursor): one with boundaries just past the stretch, and one with none at all.
       {"a word past the laid-out stretch",
@@ -261,6 +265,10 @@ TEST(EditOracle, KeysAndMouseDoWhatQtsLineEditDoes) {
       {"copy and paste over a selection", "Home ShiftWordRight Copy End ShiftLeft ShiftLeft Paste"},
       {"cut everything and paste twice", "SelectAll Cut Paste Paste Undo Undo"},
       {"clicks", "click:5 click:60 click:130 click:250 click:262"},
+      // Past both ends and between every few pixels of a short text at either edge.
+      {"clicks across the field",
+       "click:-3 click:2 click:40 click:150 click:200 click:210 click:220 click:230 click:240 "
+       "click:250 click:258 click:264 click:270 click:225 type:X click:245 type:Y"},
       {"shift-clicks", "click:60 shift-click:200 shift-click:20 shift-click:120"},
       {"drags", "drag:30-150 drag:200-10 drag:100-100"},
       {"double click on a word", "dclick:120 dclick:30 ShiftRight dclick:240"},
