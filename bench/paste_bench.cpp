@@ -7,7 +7,11 @@
 //    reading the same clipboard and digesting its UTF-8 bytes without the window;
 //  - the growth of the peak RSS over the paste, keystrokes and digest, per pasted byte;
 //  - the digest shown, against one taken independently (OpenSSL) of the same bytes;
-//  - the CPU the idle window uses with the focused input holding the text.
+//  - the CPU the idle window uses with the focused input holding the text;
+//  - with one word of the same size pasted instead (hex digits: a dump, a blob), Ctrl+Left
+//    from its end, Ctrl+Right from its start, Ctrl+Backspace at its end and a double
+//    click in its middle, each until painted, against the same in a word of 1 KiB, and
+//    the growth of the peak RSS over them per pasted byte.
 // One size per process, so the peak memory is that paste's.
 //
 // Usage: paste_bench MEBIBYTES [IDLE-SECONDS]
@@ -22,12 +26,14 @@
 #include <QHash>
 #include <QImage>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QTimer>
 
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -53,6 +59,14 @@ QString Text(qsizetype Size) {
   return Chars;
 }
 
+// One word of hex digits, with no boundary in it.
+QString HexWord(qsizetype Size) {
+  QString Chars(Size, Qt::Uninitialized);
+  for (qsizetype I = 0; I < Size; ++I)
+    Chars[I] = QLatin1Char("0123456789abcdef"[(I * 7 + I / 16) % 16]);
+  return Chars;
+}
+
 // How many pixels of the input's text area differ from its commonest colour (its
 // background): 0 when the field looks empty.
 int Ink(QWidget *Field) {
@@ -65,6 +79,19 @@ int Ink(QWidget *Field) {
   for (const int Count : Counts)
     Commonest = std::max(Commonest, Count);
   return Image.width() * Image.height() - Commonest;
+}
+
+// The peak RSS, set back to the RSS now: what follows is measured from here.
+void ResetPeakRss() {
+  std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+double PeakSinceResetBytes() {
+  std::ifstream Status("/proc/self/status");
+  for (std::string Line; std::getline(Status, Line);)
+    if (Line.rfind("VmHWM:", 0) == 0)
+      return std::atof(Line.c_str() + 6) * 1024.0;
+  return 0;
 }
 
 double CpuSeconds() {
@@ -120,6 +147,61 @@ double KeystrokeSeconds(QWidget *Input, int Pairs) {
     Times.push_back(Seconds(Clock));
   }
   return Median(Times);
+}
+
+// A double click at the middle of the input, as the window system sends it, until painted.
+void DoubleClick(QWidget *Target) {
+  static ulong Time = 1000;
+  Time += 10000; // far from the last gesture: never a triple click
+  const QPointF At(Target->width() / 2, Target->height() / 2);
+  const auto Send = [&](QEvent::Type Type, Qt::MouseButtons Buttons) {
+    QMouseEvent Event(Type, At, Target->mapToGlobal(At), Qt::LeftButton, Buttons, {});
+    Event.setTimestamp(Time++);
+    QApplication::sendEvent(Target, &Event);
+  };
+  Send(QEvent::MouseButtonPress, Qt::LeftButton);
+  Send(QEvent::MouseButtonRelease, Qt::NoButton);
+  Send(QEvent::MouseButtonPress, Qt::LeftButton);
+  Send(QEvent::MouseButtonDblClick, Qt::LeftButton);
+  Send(QEvent::MouseButtonRelease, Qt::NoButton);
+  Target->repaint();
+}
+
+// The word moves in the input's text, each until painted: medians of Times, of the time
+// that passed and of the CPU time the process used, which other work on a busy machine
+// disturbs less.
+struct TWordTime {
+  double Wall, Cpu;
+};
+constexpr const char *WordMoves[] = {"Ctrl+Left from the end:", "Ctrl+Right from the start:",
+                                     "Ctrl+Backspace at the end:", "double click in the middle:"};
+std::array<TWordTime, 4> WordSeconds(platform::TEdit *Input, int Times) {
+  const qsizetype Size = Input->length();
+  std::array<std::vector<double>, 4> Wall, Cpu;
+  QElapsedTimer Clock;
+  const auto Timed = [&](int Move, auto Action) {
+    const double CpuStart = CpuSeconds();
+    Clock.start();
+    Action();
+    Wall[Move].push_back(Seconds(Clock));
+    Cpu[Move].push_back(CpuSeconds() - CpuStart);
+  };
+  for (int I = 0; I < Times; ++I) {
+    Key(Input, Qt::Key_End, Qt::NoModifier);
+    Timed(0, [&] { Key(Input, Qt::Key_Left, Qt::ControlModifier); });
+    Key(Input, Qt::Key_Home, Qt::NoModifier);
+    Timed(1, [&] { Key(Input, Qt::Key_Right, Qt::ControlModifier); });
+    Key(Input, Qt::Key_End, Qt::NoModifier);
+    Timed(2, [&] { Key(Input, Qt::Key_Backspace, Qt::ControlModifier); });
+    Key(Input, Qt::Key_Z, Qt::ControlModifier); // the word back, for the next
+    Input->setCursorPosition(Size / 2);
+    Input->repaint();
+    Timed(3, [&] { DoubleClick(Input); });
+  }
+  std::array<TWordTime, 4> Medians;
+  for (int Move = 0; Move < 4; ++Move)
+    Medians[Move] = {Median(Wall[Move]), Median(Cpu[Move])};
+  return Medians;
 }
 
 // Ctrl+V with Chars on the clipboard, until the input has painted it.
@@ -190,6 +272,21 @@ int main(int argc, char **argv) {
   const QByteArray Utf8 = Long.toUtf8();
   const std::string Expected = oracle::MD5Hex({Utf8.constData(), std::size_t(Utf8.size())});
 
+  // One word instead of words: the word moves, against the same in a word of 1 KiB.
+  Input->clear();
+  Paste(Input, HexWord(1024));
+  const auto ShortWord = WordSeconds(Input, 5);
+  Input->clear();
+  const QString Word = HexWord(Size);
+  Paste(Input, Word);
+  QApplication::processEvents();
+  const bool WordIn = Input->length() == Size;
+  ResetPeakRss();
+  const double WordRssBefore = RssBytes();
+  const auto LongWord = WordSeconds(Input, 3);
+  const double WordPeakGrowth = PeakSinceResetBytes() - WordRssBefore;
+  const bool WordKept = Input->text() == Word;
+
   // Idle with the focused input holding the text: only the cursor blinks.
   QApplication::processEvents();
   const bool Focused = Input->hasFocus();
@@ -217,6 +314,18 @@ int main(int argc, char **argv) {
               ReadDigest.c_str(), Expected.c_str());
   std::printf("  idle CPU: %.1f%% of a core over %.1f s, input focused: %s (goal under 2%%)\n",
               IdleShare * 100, IdleMs / 1000.0, Focused ? "yes" : "NO");
+  std::printf("  one word of %s MiB (hex digits), each until painted, against a word of 1 KiB "
+              "(goal at most 3x or 100 ms):%s\n",
+              argv[1], WordIn && WordKept ? "" : " the word was NOT kept");
+  for (int Move = 0; Move < 4; ++Move) {
+    const TWordTime Long = LongWord[Move], Short = ShortWord[Move];
+    std::printf("    %-28s %.4f s (CPU %.4f s), with 1 KiB %.4f s (CPU %.4f s): ratio %.1f, "
+                "goal %s\n",
+                WordMoves[Move], Long.Wall, Long.Cpu, Short.Wall, Short.Cpu, Long.Wall / Short.Wall,
+                Long.Wall <= std::max(3 * Short.Wall, 0.1) ? "met" : "NOT met");
+  }
+  std::printf("    peak RSS over them: +%.0f MiB, %.2f bytes per pasted byte (goal at most 1)\n",
+              WordPeakGrowth / (1 << 20), WordPeakGrowth / double(Size));
   std::fflush(stdout);
   // The text's pages would take long to give back one by one.
   std::_Exit(Digest == Expected ? 0 : 1);

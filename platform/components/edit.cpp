@@ -1,4 +1,5 @@
 #include "platform/components/edit.h"
+#include "platform/components/wordboundary.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -36,16 +37,6 @@ constexpr int AutoScrollInterval = 50;
 
 bool IsLineBreak(QChar C) {
   return C == u'\r' || C == u'\n' || C == QChar::LineSeparator || C == QChar::ParagraphSeparator;
-}
-
-// The text as the field shows it: control characters and separators as spaces, so that
-// a font without glyphs for them draws no boxes.
-QString Displayed(QString Text) {
-  for (QChar &C : Text)
-    if ((C.unicode() < 0x20 && C != u'\t') || C == QChar::LineSeparator ||
-        C == QChar::ParagraphSeparator)
-      C = u' ';
-  return Text;
 }
 
 // Text accepted from a key press as typed text, as Qt's own text controls accept it.
@@ -594,12 +585,14 @@ void TEdit::setReadOnly(bool Value) {
 
 // --- moves by character and word ---------------------------------------------------------
 
-// The next cursor position after From (Forward) or before it, by character or by word,
-// from a layout of the characters around From: wide enough to hold that boundary, which
-// may lie far away in a long word and is then looked for further.
+// The next cursor position after From (Forward) or before it, by character or by word.
+// A character's end is found in a layout of the characters around From, wide enough to
+// hold it; a word's, which may lie megabytes away, by WordBoundary.
 qsizetype TEdit::CursorPositionFrom(qsizetype From, bool Forward, bool Words) const {
-  const auto Mode = Words ? QTextLayout::SkipWords : QTextLayout::SkipCharacters;
-  for (qsizetype Around = Words ? 256 : 32;; Around *= 4) {
+  if (Words)
+    return WordBoundary(Chars, From, Forward);
+  const auto Mode = QTextLayout::SkipCharacters;
+  for (qsizetype Around = 32;; Around *= 4) {
     const qsizetype Start = GraphemeStart(Chars, From - Around);
     const qsizetype End =
         From + Around >= Chars.size() ? Chars.size() : GraphemeStart(Chars, From + Around);

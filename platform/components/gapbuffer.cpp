@@ -50,6 +50,20 @@ QString TGapBuffer::mid(qsizetype From, qsizetype Length) const {
   return Chars;
 }
 
+QStringView TGapBuffer::piece(qsizetype At) const {
+  if (At >= Size)
+    return {};
+  return At < GapStart ? QStringView(Data.get() + At, GapStart - At)
+                       : QStringView(Data.get() + At + Gap(), Size - At);
+}
+
+QStringView TGapBuffer::pieceBefore(qsizetype At) const {
+  if (At <= 0)
+    return {};
+  return At <= GapStart ? QStringView(Data.get(), At)
+                        : QStringView(Data.get() + GapStart + Gap(), At - GapStart);
+}
+
 void TGapBuffer::Open(qsizetype At, qsizetype Room) {
   if (Gap() < Room) {
     // An eighth more than needed: typing after a paste does not reallocate, and the
@@ -85,8 +99,11 @@ void TGapBuffer::insert(qsizetype At, QStringView Chars) {
 void TGapBuffer::remove(qsizetype From, qsizetype Length) {
   if (Length <= 0)
     return;
-  Open(From, 0);
-  Size -= Length; // the removed characters join the gap after it
+  if (From + Length == GapStart)
+    GapStart = From; // the characters just before the gap join it where they are
+  else
+    Open(From, 0);
+  Size -= Length; // else they join the gap moved before them
 }
 
 void TGapBuffer::assign(QStringView Chars) {

@@ -23,6 +23,11 @@ public:
   // Copies Length characters from From into To.
   void copy(qsizetype From, qsizetype Length, char16_t *To) const;
 
+  // The characters from At on, up to the gap or the end, and those before At, back to the
+  // gap or the start: what lies contiguous in memory, to read a long stretch without a copy.
+  QStringView piece(qsizetype At) const;
+  QStringView pieceBefore(qsizetype At) const;
+
   void insert(qsizetype At, QStringView Chars);
   void remove(qsizetype From, qsizetype Length);
   // Replaces everything, taking no more room than the text needs.

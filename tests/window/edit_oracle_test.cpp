@@ -174,6 +174,8 @@ void Apply(QWidget &Field, const std::string &Step, TMouse &Mouse) {
     KeyClick(Field, Qt::Key_Backspace);
   } else if (const auto Key = StandardKeys().find(Verb); Key != StandardKeys().end()) {
     const QList<QKeySequence> Bindings = QKeySequence::keyBindings(Key->second.first);
+    if (Key->second.second > 0 && Bindings.size() <= Key->second.second)
+      return; // no second binding here (X11 without a desktop's key scheme): both skip it
     ASSERT_GT(Bindings.size(), Key->second.second) << "no binding for " << Step;
     KeyClick(Field, Bindings[Key->second.second][0]);
   } else if (Verb == "type") {
@@ -221,6 +223,15 @@ TEST(EditOracle, KeysAndMouseDoWhatQtsLineEditDoes) {
       {"mixed, left to right first", u"abc מרחב def 123 مرحبا xyz"_qs},
       {"mixed, right to left first", u"שלום abc עולם 42 def"_qs},
       {"20,000 characters of words", Words(20000)},
+      // Short enough to stand at the right edge when they read right to left.
+      {"short Hebrew", u"שלום עולם"_qs},
+      {"short Arabic", u"مرحبا بالعالم"_qs},
+      {"short mixed, right to left first", u"שלום abc עולם"_qs},
+      // Words longer than the stretch the field lays out (1,024 characters each side of
+      // the cursor): one with boundaries just past the stretch, and one with none at all.
+      {"a word past the laid-out stretch",
+       u"head "_qs + HexDigits(2100) + u" mid-"_qs + HexDigits(1100) + u" tail"_qs},
+      {"one word of 5,000 hex digits", HexDigits(5000)},
   };
   const struct {
     const char *Name, *Steps;
@@ -254,6 +265,10 @@ TEST(EditOracle, KeysAndMouseDoWhatQtsLineEditDoes) {
       {"copy and paste over a selection", "Home ShiftWordRight Copy End ShiftLeft ShiftLeft Paste"},
       {"cut everything and paste twice", "SelectAll Cut Paste Paste Undo Undo"},
       {"clicks", "click:5 click:60 click:130 click:250 click:262"},
+      // Past both ends and between every few pixels of a short text at either edge.
+      {"clicks across the field",
+       "click:-3 click:2 click:40 click:150 click:200 click:210 click:220 click:230 click:240 "
+       "click:250 click:258 click:264 click:270 click:225 type:X click:245 type:Y"},
       {"shift-clicks", "click:60 shift-click:200 shift-click:20 shift-click:120"},
       {"drags", "drag:30-150 drag:200-10 drag:100-100"},
       {"double click on a word", "dclick:120 dclick:30 ShiftRight dclick:240"},
@@ -296,8 +311,12 @@ TEST(EditOracle, KeysAndMouseDoWhatQtsLineEditDoes) {
         const TState Ours = TState::Of(Edit);
         Apply(Oracle, Steps[I], Mouse);
         const TState Expected = TState::Of(Oracle);
-        if (Steps[I].find("click:") == 1)
+        if (Steps[I].find("click:") == 1) {
+          // qWait can return without handling a timer that fell due in its last sleep
+          // (on a busy machine a sleep overruns): handle what is due after it.
           QTest::qWait(70);
+          QCoreApplication::processEvents();
+        }
         if (Ours != Expected) {
           ADD_FAILURE() << Text.Name << " / " << Sequence.Name << " / step " << I + 1 << " ("
                         << Steps[I] << ")\n  TEdit:     " << Ours << "\n  QLineEdit: " << Expected;

@@ -14,3 +14,11 @@ inline QString Words(qsizetype Size) {
   Text.truncate(Size);
   return Text;
 }
+
+// One word of hex digits with no boundary in it, as a pasted dump or blob is.
+inline QString HexDigits(qsizetype Size) {
+  QString Text;
+  for (qsizetype I = 0; I < Size; ++I)
+    Text += QLatin1Char("0123456789abcdef"[(I * 7 + I / 16) % 16]);
+  return Text;
+}
