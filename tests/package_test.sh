@@ -50,8 +50,10 @@ for package in fonts-liberation2 libqt6widgets6 libc6; do
   [[ ", $depends," == *", $package"[\ ,]* ]] || fail "Depends lacks $package: $depends"
 done
 
-# Recommended, not required: the program runs under XWayland without it.
-[ "$(field Recommends)" = qt6-wayland ] || fail "Recommends is '$(field Recommends)', not qt6-wayland"
+# Recommended, not required: the program runs under XWayland without the first, and
+# speaks English in Qt's own texts without the second.
+recommends="qt6-wayland, qt6-translations-l10n"
+[ "$(field Recommends)" = "$recommends" ] || fail "Recommends is '$(field Recommends)', not $recommends"
 
 # lintian: no error and no warning; -I adds the informational tags, among them every
 # hardening-no-* tag, and those fail the test too.
