@@ -10,7 +10,8 @@ trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
 for file in bin/md5text share/applications/$id.desktop share/metainfo/$id.metainfo.xml \
             share/icons/hicolor/{32x32,48x48,128x128,256x256}/apps/$id.png \
-            share/icons/hicolor/scalable/apps/$id.svg share/man/man1/md5text.1.gz; do
+            share/icons/hicolor/scalable/apps/$id.svg share/icons/hicolor/symbolic/apps/$id-symbolic.svg \
+            share/man/man1/md5text.1.gz; do
   [ -f "$prefix/$file" ] || { echo "install: $file is missing" >&2; exit 1; }
 done
 [ -x "$prefix/bin/md5text" ] || { echo "install: md5text is not executable" >&2; exit 1; }

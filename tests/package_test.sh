@@ -31,6 +31,7 @@ sort >"$work/expected" <<LIST
 -rw-r--r-- root/root $icons/128x128/apps/$id.png
 -rw-r--r-- root/root $icons/256x256/apps/$id.png
 -rw-r--r-- root/root $icons/scalable/apps/$id.svg
+-rw-r--r-- root/root $icons/symbolic/apps/$id-symbolic.svg
 -rw-r--r-- root/root /usr/share/man/man1/md5text.1.gz
 -rw-r--r-- root/root /usr/share/doc/md5text/copyright
 -rw-r--r-- root/root /usr/share/doc/md5text/changelog.gz
@@ -49,8 +50,10 @@ for package in fonts-liberation2 libqt6widgets6 libc6; do
   [[ ", $depends," == *", $package"[\ ,]* ]] || fail "Depends lacks $package: $depends"
 done
 
-# Recommended, not required: the program runs under XWayland without it.
-[ "$(field Recommends)" = qt6-wayland ] || fail "Recommends is '$(field Recommends)', not qt6-wayland"
+# Recommended, not required: the program runs under XWayland without the first, and
+# speaks English in Qt's own texts without the second.
+recommends="qt6-wayland, qt6-translations-l10n"
+[ "$(field Recommends)" = "$recommends" ] || fail "Recommends is '$(field Recommends)', not $recommends"
 
 # lintian: no error and no warning; -I adds the informational tags, among them every
 # hardening-no-* tag, and those fail the test too.
@@ -88,6 +91,17 @@ for size in 32 48 128 256; do
   file "$root$icons/${size}x$size/apps/$id.png" | grep -q "PNG image data, $size x $size," ||
     fail "the ${size}x$size icon is $(file -b "$root$icons/${size}x$size/apps/$id.png")"
 done
+
+# The symbolic icon keeps GNOME's conventions: drawn on the 16-pixel grid, in one fill
+# colour and no strokes, which the desktop replaces with its own colour.
+symbolic=$root$icons/symbolic/apps/$id-symbolic.svg
+rsvg-convert "$symbolic" | file - | grep -q "PNG image data, 16 x 16," ||
+  fail "the symbolic icon is not drawn at 16 x 16"
+colours=$(grep -o 'fill="#[0-9a-fA-F]*"' "$symbolic" | sort -u)
+[ "$(wc -l <<<"$colours")" -eq 1 ] || fail "the symbolic icon's fills are not one colour: $colours"
+if grep -Eq 'stroke|style=|fill="(none|url)' "$symbolic"; then
+  fail "the symbolic icon has strokes, styles or fills that are no colour"
+fi
 
 echo "package: $(basename "$deb"), $(stat -c %s "$deb") bytes: contents, control, lintian," \
   "desktop entry and metainfo check out"

@@ -6,7 +6,10 @@
 #include <QApplication>
 #include <QFile>
 #include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
+#include <QTranslator>
 
 #include <cerrno>
 #include <cstdio>
@@ -57,6 +60,18 @@ void ShowError(const QString &Message) {
   std::_Exit(EXIT_FAILURE);
 }
 
+// What Qt itself words (a field's context menu, shortcut names, its dialogs' buttons) in
+// the first of the user's languages Qt has a catalogue for; English where it has none.
+// The forms' own texts are not translated: they are the design's.
+void LoadQtTranslations() {
+  auto *Translator = new QTranslator(qApp);
+  if (Translator->load(QLocale::system(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                       QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    QCoreApplication::installTranslator(Translator);
+  else
+    delete Translator;
+}
+
 } // namespace
 
 TApplication::~TApplication() {
@@ -83,6 +98,7 @@ void TApplication::Initialize() {
     const TWindowSystemStart Start;
     OwnedApp = std::make_unique<QApplication>(ArgCount, Args);
   }
+  LoadQtTranslations();
   // Forms are designed in the classic 11-pixel sans serif; where it is missing, a
   // face with the same metrics keeps the text within the designed fields.
   QFont::insertSubstitutions(

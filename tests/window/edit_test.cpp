@@ -84,7 +84,7 @@ TEST(EditPaste, EveryPastePathKeepsOneLine) {
         auto *Menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
         ASSERT_NE(Menu, nullptr);
         for (QAction *Action : Menu->actions())
-          if (Action->text().startsWith(u"&Paste"))
+          if (Action->text().startsWith(QCoreApplication::translate("QLineEdit", "&Paste")))
             Action->trigger();
         Menu->close();
       },
