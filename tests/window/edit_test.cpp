@@ -13,7 +13,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QPaintEvent>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStyleHints>
 #include <QTest>
 #include <QTextCharFormat>
@@ -45,6 +47,15 @@ struct TField : TEdit {
       setCursorPosition(Cursor);
   }
 };
+
+// The window's font: 11 pixels of Liberation Sans, which lacks many symbols that a
+// taller fallback font then draws.
+void WindowFont(QWidget &Field) {
+  QFont Font(u"Liberation Sans"_qs);
+  Font.setPixelSize(11);
+  Font.setHintingPreference(QFont::PreferFullHinting);
+  Field.setFont(Font);
+}
 
 void Paste(TEdit &Edit, const QString &Clip) {
   QApplication::clipboard()->setText(Clip);
@@ -154,6 +165,16 @@ TEST(EditLooks, AsQtsLineEditDrawsTheSameText) {
       {"right to left",
        u"\u0645\u0631\u062D\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645"_qs,
        {}},
+      // In the window's font, whose glyphs reach below its descent at some scale factors;
+      // "ℵ" and "₀" come from a taller fallback font. The line is placed by how high the
+      // glyphs reach.
+      {"short text in the window's font", u"The quick brown fox"_qs,
+       [](QWidget &W, bool) { WindowFont(W); }},
+      {"glyphs of a taller fallback font", u"\u2135\u2080 abc"_qs,
+       [](QWidget &W, bool Ours) {
+         WindowFont(W);
+         Ours ? static_cast<TEdit &>(W).home(false) : static_cast<QLineEdit &>(W).home(false);
+       }},
       {"read-only", u"8A7E2C0F"_qs,
        [](QWidget &W, bool Ours) {
          Ours ? static_cast<TEdit &>(W).setReadOnly(true)
@@ -355,6 +376,54 @@ TEST(EditFocus, TheCursorBlinksOnlyWithTheFocus) {
   QTest::qWait(650);
   EXPECT_EQ(Paints.Count, 0) << "paints without the focus";
   QGuiApplication::styleHints()->setCursorFlashTime(FlashTime);
+}
+
+// The cursor is drawn inside what the field repaints to blink it, so none of it stays
+// when it blinks off; in a text with glyphs from a taller fallback font too, whose line
+// is drawn higher to keep the font's baseline.
+TEST(EditFocus, TheCursorBlinksOffWhole) {
+  struct TBlinks : QObject {
+    QRegion Painted;
+    bool eventFilter(QObject *, QEvent *Event) override {
+      if (Event->type() == QEvent::Paint)
+        Painted += static_cast<QPaintEvent *>(Event)->region();
+      return false;
+    }
+  };
+  const int FlashTime = QGuiApplication::styleHints()->cursorFlashTime();
+  const auto Restore =
+      qScopeGuard([=] { QGuiApplication::styleHints()->setCursorFlashTime(FlashTime); });
+  for (const QString &Text : {u"plain abc"_qs, u"\u2135\u2080 abc"_qs}) {
+    QGuiApplication::styleHints()->setCursorFlashTime(200); // a blink each 100 ms
+    TFocusWindow Focus(Text);
+    TField *Edit = Focus.Edit;
+    WindowFont(*Edit);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Focus.Window));
+    Edit->home(false);
+    Edit->setFocus();
+    QTest::qWait(100); // the paint of getting the focus
+    TBlinks Blinks;
+    Edit->installEventFilter(&Blinks);
+    QTest::qWait(450);
+    Edit->removeEventFilter(&Blinks);
+    ASSERT_FALSE(Blinks.Painted.isEmpty()) << "no blink";
+
+    QGuiApplication::styleHints()->setCursorFlashTime(0); // steady, and on after a key
+    QTest::keyRelease(Edit, Qt::Key_Shift);
+    const QImage On = Edit->grab().toImage();
+    Focus.Other->setFocus();
+    const QImage Off = Edit->grab().toImage();
+    QRegion Cursor; // inside the frame, which shows the focus
+    for (int Y = 3; Y < On.height() - 3; ++Y)
+      for (int X = 3; X < On.width() - 3; ++X)
+        if (On.pixel(X, Y) != Off.pixel(X, Y))
+          Cursor += QRect(X, Y, 1, 1);
+    EXPECT_FALSE(Cursor.isEmpty()) << "no cursor drawn in " << Text.toStdString();
+    EXPECT_TRUE((Cursor - Blinks.Painted).isEmpty())
+        << Text.toStdString() << ": the cursor drawn at " << Cursor.boundingRect().top() << "-"
+        << Cursor.boundingRect().bottom() << ", the blink repaints "
+        << Blinks.Painted.boundingRect().top() << "-" << Blinks.Painted.boundingRect().bottom();
+  }
 }
 
 // The paragraph's direction follows the text's first strong character as it changes:
