@@ -85,16 +85,16 @@ public:
     Now.reserve(Pieces.size() + 2);
     for (TPiece &Piece : Pieces) {
       if (Piece.Kept) {
-        Now.push_back(std::move(Piece));
+        Append(Now, std::move(Piece));
         continue;
       }
       if (Piece.From < std::min(Piece.To, At)) // before the change
-        Now.push_back({Piece.From, std::min(Piece.To, At), {}, false});
+        Append(Now, {Piece.From, std::min(Piece.To, At), {}, false});
       const qsizetype Low = std::max(Piece.From, At), High = std::min(Piece.To, RemovedEnd);
       if (Low < High) // taken out
-        Now.push_back({0, 0, Removed.mid(Low - At, High - Low), true});
+        Append(Now, {0, 0, Removed.mid(Low - At, High - Low), true});
       if (const qsizetype Right = std::max(Piece.From, RemovedEnd); Right < Piece.To)
-        Now.push_back({Right + Shift, Piece.To + Shift, {}, false}); // after it
+        Append(Now, {Right + Shift, Piece.To + Shift, {}, false}); // after it
     }
     Pieces = std::move(Now);
     // Typing inside an offered text splits it; past a point, one copy is cheaper to follow.
@@ -118,6 +118,24 @@ private:
     QString Text;
     bool Kept;
   };
+
+  // Adds Piece after the others, joined to the last where they meet: stretches of the text
+  // that an edit's undo brought together again, or short runs taken out one by one (a
+  // run of Backspaces inside the offered text).
+  static void Append(std::vector<TPiece> &Pieces, TPiece Piece) {
+    if (!Pieces.empty()) {
+      TPiece &Last = Pieces.back();
+      if (!Last.Kept && !Piece.Kept && Last.To == Piece.From) {
+        Last.To = Piece.To;
+        return;
+      }
+      if (Last.Kept && Piece.Kept && Last.Text.size() + Piece.Text.size() <= 4096) {
+        Last.Text += Piece.Text;
+        return;
+      }
+    }
+    Pieces.push_back(std::move(Piece));
+  }
 
   QString Text() const {
     if (Pieces.size() == 1 && Pieces.front().Kept)
@@ -1124,7 +1142,9 @@ void TEdit::keyPressEvent(QKeyEvent *Event) {
       if (Forward || hasSelectedText())
         del();
 #else
-      // The selection, or else the rest of the word that way (Qt 6.8's line edit).
+      // The selection, or else the rest of the word that way, as Qt 6.8's line edit does.
+      // (Read in Qt 6.4.2's and 6.8.2's sources; the release between that changed it was
+      // not checked, 6.5 is taken for it.)
       if (!hasSelectedText())
         CursorWord(Forward, true);
       if (hasSelectedText())

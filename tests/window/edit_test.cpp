@@ -378,6 +378,74 @@ TEST(EditFocus, TheCursorBlinksOnlyWithTheFocus) {
   QGuiApplication::styleHints()->setCursorFlashTime(FlashTime);
 }
 
+// The X primary selection goes on offering the text last selected after the highlight
+// has gone and through every later edit of the field, until a newer selection replaces
+// it, as Qt's line edit offers it. Needs an X server: skipped on the offscreen platform,
+// run on Xvfb as EditSelection.under-X.
+TEST(EditSelection, OffersTheLastSelectedTextThroughLaterEdits) {
+  if (!QGuiApplication::clipboard()->supportsSelection())
+    GTEST_SKIP() << "no X selection on this platform";
+  const QString Selected = u"world foo"_qs; // [6, 15) of the text
+  const struct {
+    const char *Name;
+    std::function<void(TEdit &)> After;
+  } Cases[] = {
+      {"the highlight gone", [](TEdit &E) { E.deselect(); }},
+      {"typed before and after it",
+       [](TEdit &E) {
+         E.setCursorPosition(1);
+         E.insert(u"XY"_qs);
+         E.setCursorPosition(E.length());
+         E.insert(u"Z"_qs);
+       }},
+      {"typed inside it",
+       [](TEdit &E) {
+         E.setCursorPosition(8);
+         E.insert(u"XY"_qs);
+         E.insert(u"Z"_qs);
+         E.setCursorPosition(13);
+         E.insert(u"W"_qs);
+       }},
+      {"Backspaces from inside it across its start",
+       [](TEdit &E) {
+         E.setCursorPosition(9);
+         for (int I = 0; I < 5; ++I)
+           E.backspace();
+       }},
+      {"a deletion across its end",
+       [](TEdit &E) {
+         E.setSelection(12, 6);
+         E.del();
+       }},
+      {"typed over", [](TEdit &E) { E.insert(u"new"_qs); }},
+      {"cut, undone, redone and undone",
+       [](TEdit &E) {
+         E.cut();
+         E.undo();
+         E.redo();
+         E.undo();
+         E.setCursorPosition(10);
+         E.insert(u"X"_qs);
+       }},
+      {"everything deleted", [](TEdit &E) { E.clear(); }},
+      {"the text set anew", [](TEdit &E) { E.setText(u"other"_qs); }},
+  };
+  for (const auto &Case : Cases) {
+    TField Edit(u"hello world foo bar baz"_qs);
+    Edit.setSelection(6, 9);
+    QTest::keyClick(&Edit, Qt::Key_C, Qt::ControlModifier); // a handled key offers it
+    ASSERT_EQ(QGuiApplication::clipboard()->text(QClipboard::Selection), Selected);
+    Case.After(Edit);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(QClipboard::Selection), Selected) << Case.Name;
+    if (Edit.length() >= 5) {
+      Edit.setSelection(0, 5);
+      QTest::keyClick(&Edit, Qt::Key_C, Qt::ControlModifier);
+      EXPECT_EQ(QGuiApplication::clipboard()->text(QClipboard::Selection), Edit.mid(0, 5))
+          << Case.Name << ": a newer selection";
+    }
+  }
+}
+
 // The cursor is drawn inside what the field repaints to blink it, so none of it stays
 // when it blinks off; in a text with glyphs from a taller fallback font too, whose line
 // is drawn higher to keep the font's baseline.
