@@ -1519,7 +1519,7 @@ void TEdit::dropEvent(QDropEvent *Event) {
     InternalInsert(Dropped);
     Separate();
     FinishChange();
-    setSelection(At, Length);
+    setSelection(At, Dropped.size());
     return;
   }
   // As Qt's line edit drops: at the mouse; but only the dropped text's first line.

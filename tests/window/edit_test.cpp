@@ -434,14 +434,16 @@ TEST(EditSelection, OffersTheLastSelectedTextThroughLaterEdits) {
     TField Edit(u"hello world foo bar baz"_qs);
     Edit.setSelection(6, 9);
     QTest::keyClick(&Edit, Qt::Key_C, Qt::ControlModifier); // a handled key offers it
-    ASSERT_EQ(QGuiApplication::clipboard()->text(QClipboard::Selection), Selected);
+    const auto Offered = [] {
+      return QGuiApplication::clipboard()->text(QClipboard::Selection).toStdString();
+    };
+    ASSERT_EQ(Offered(), Selected.toStdString());
     Case.After(Edit);
-    EXPECT_EQ(QGuiApplication::clipboard()->text(QClipboard::Selection), Selected) << Case.Name;
+    EXPECT_EQ(Offered(), Selected.toStdString()) << Case.Name;
     if (Edit.length() >= 5) {
       Edit.setSelection(0, 5);
       QTest::keyClick(&Edit, Qt::Key_C, Qt::ControlModifier);
-      EXPECT_EQ(QGuiApplication::clipboard()->text(QClipboard::Selection), Edit.mid(0, 5))
-          << Case.Name << ": a newer selection";
+      EXPECT_EQ(Offered(), Edit.mid(0, 5).toStdString()) << Case.Name << ": a newer selection";
     }
   }
 }
