@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <limits>
 #include <tuple>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -55,22 +56,92 @@ bool IsTypedText(const QKeyEvent *Event) {
          (C.isHighSurrogate() && Text.size() > 1 && Text[1].isLowSurrogate());
 }
 
-// The selection as the X11 primary selection offers it: read when another program asks,
-// so selecting a long text copies nothing until someone pastes it.
+// The X11 primary selection: the text last selected in a field, offered until another
+// program or a newer selection takes its place, as Qt's line edit offers it. Qt's line
+// edit copies the text at every selection; this offer names stretches of the field's
+// text and follows them through later edits, keeping only what an edit takes out (which
+// the edit has copied for its undo record already). So selecting a long text copies
+// nothing until someone pastes it, and no later edit copies more than it removes.
 class TSelectionData : public QMimeData {
 public:
-  explicit TSelectionData(const TEdit *Edit) : Edit(Edit) {}
+  TSelectionData(const TEdit *Edit, qsizetype From, qsizetype To) : Edit(Edit) {
+    Pieces.push_back({From, To, {}, false});
+  }
   QStringList formats() const override { return {QStringLiteral("text/plain")}; }
+
+  // Inserted characters replaced Removed at At in the field's text.
+  void Edited(qsizetype At, qsizetype Inserted, const QString &Removed) {
+    const qsizetype RemovedEnd = At + Removed.size(), Shift = Inserted - Removed.size();
+    std::vector<TPiece> Now;
+    Now.reserve(Pieces.size() + 2);
+    for (TPiece &Piece : Pieces) {
+      if (Piece.Kept) {
+        Append(Now, std::move(Piece));
+        continue;
+      }
+      if (Piece.From < std::min(Piece.To, At)) // before the change
+        Append(Now, {Piece.From, std::min(Piece.To, At), {}, false});
+      const qsizetype Low = std::max(Piece.From, At), High = std::min(Piece.To, RemovedEnd);
+      if (Low < High) // taken out
+        Append(Now, {0, 0, Removed.mid(Low - At, High - Low), true});
+      if (const qsizetype Right = std::max(Piece.From, RemovedEnd); Right < Piece.To)
+        Append(Now, {Right + Shift, Piece.To + Shift, {}, false}); // after it
+    }
+    Pieces = std::move(Now);
+    // Typing inside an offered text splits it; past a point, one copy is cheaper to follow.
+    if (Pieces.size() > 64)
+      Keep();
+  }
+  // The field's text is about to be replaced whole: the offer keeps a copy of its own.
+  void Keep() { Pieces = {{0, 0, Text(), true}}; }
 
 protected:
   QVariant retrieveData(const QString &Mime, QMetaType) const override {
-    if (Edit && Mime.startsWith(u"text/plain"))
-      return Edit->selectedText();
+    if (Mime.startsWith(u"text/plain"))
+      return Text();
     return {};
   }
 
 private:
+  // Characters [From, To) of the field's text, or a copy of what was there (Kept).
+  struct TPiece {
+    qsizetype From, To;
+    QString Text;
+    bool Kept;
+  };
+
+  // Adds Piece after the others, joined to the last where they meet: stretches of the text
+  // that an edit's undo brought together again, or short runs taken out one by one (a
+  // run of Backspaces inside the offered text).
+  static void Append(std::vector<TPiece> &Pieces, TPiece Piece) {
+    if (!Pieces.empty()) {
+      TPiece &Last = Pieces.back();
+      if (!Last.Kept && !Piece.Kept && Last.To == Piece.From) {
+        Last.To = Piece.To;
+        return;
+      }
+      if (Last.Kept && Piece.Kept && Last.Text.size() + Piece.Text.size() <= 4096) {
+        Last.Text += Piece.Text;
+        return;
+      }
+    }
+    Pieces.push_back(std::move(Piece));
+  }
+
+  QString Text() const {
+    if (Pieces.size() == 1 && Pieces.front().Kept)
+      return Pieces.front().Text;
+    QString Joined;
+    for (const TPiece &Piece : Pieces)
+      if (Piece.Kept)
+        Joined += Piece.Text;
+      else if (Edit)
+        Joined += Edit->mid(Piece.From, Piece.To - Piece.From);
+    return Joined;
+  }
+
   QPointer<const TEdit> Edit;
+  std::vector<TPiece> Pieces;
 };
 
 } // namespace
@@ -89,6 +160,8 @@ struct TEdit::TView {
   int PreeditLength = 0;
   bool Whole = false;
   QTextLayout Layout;
+  // How high the stretch's glyphs reach, fallback fonts' included; -1 until asked.
+  mutable int Height = -1;
 
   QTextLine Line() const { return Layout.lineAt(0); }
   int Local(qsizetype At) const {
@@ -236,8 +309,10 @@ TEditHistory::TState TEdit::State() const {
   return {Cursor, SelStart, SelEnd};
 }
 
-void TEdit::TextEdited(qsizetype At, qsizetype Inserted, qsizetype Removed) {
-  DirectionEdited(At, Inserted, Removed);
+void TEdit::TextEdited(qsizetype At, qsizetype Inserted, const QString &Removed) {
+  DirectionEdited(At, Inserted, Removed.size());
+  if (Offered)
+    static_cast<TSelectionData *>(Offered.data())->Edited(At, Inserted, Removed);
   TextDirty = true;
   Cached.reset();
 }
@@ -253,7 +328,7 @@ void TEdit::InternalInsert(const QString &Text) {
   // edit does (it moves the cursor before it records), and redo returns there.
   History.Inserted(Cursor, Text.size(), {Cursor + 1, SelStart, SelEnd});
   Cursor += Text.size();
-  TextEdited(Cursor - Text.size(), Text.size(), 0);
+  TextEdited(Cursor - Text.size(), Text.size(), {});
 }
 
 void TEdit::InternalDelete(bool WasBackspace, qsizetype Count) {
@@ -269,7 +344,7 @@ void TEdit::InternalDelete(bool WasBackspace, qsizetype Count) {
     History.Deleted(Cursor, Removed, State());
   NotifyAccessibleRemove(Cursor, Removed);
   Chars.remove(Cursor, Count);
-  TextEdited(Cursor, 0, Count);
+  TextEdited(Cursor, 0, Removed);
 }
 
 void TEdit::RemoveSelectedText() {
@@ -283,7 +358,7 @@ void TEdit::RemoveSelectedText() {
   Chars.remove(SelStart, SelEnd - SelStart);
   if (Cursor > SelStart)
     Cursor -= std::min(Cursor, SelEnd) - SelStart;
-  TextEdited(SelStart, 0, Removed.size());
+  TextEdited(SelStart, 0, Removed);
   InternalDeselect();
 }
 
@@ -388,6 +463,8 @@ void TEdit::setText(const QString &Text) {
   InternalDeselect();
   if (hasFocus() && qApp != nullptr)
     QGuiApplication::inputMethod()->reset();
+  if (Offered) // the text it names is about to go
+    static_cast<TSelectionData *>(Offered.data())->Keep();
   Chars.assign(Text);
   History.Clear();
   Cursor = Chars.size();
@@ -535,10 +612,10 @@ void TEdit::StepHistory(bool Forward) {
 void TEdit::HistoryChanged(qsizetype At, const QString &Text, bool Inserted) {
   if (Inserted) {
     NotifyAccessibleInsert(At, Text);
-    TextEdited(At, Text.size(), 0);
+    TextEdited(At, Text.size(), {});
   } else {
     NotifyAccessibleRemove(At, Text);
-    TextEdited(At, 0, Text.size());
+    TextEdited(At, 0, Text);
   }
 }
 
@@ -555,10 +632,13 @@ void TEdit::copy() const {
     QGuiApplication::clipboard()->setText(Selected);
 }
 
-void TEdit::OfferSelection() const {
+void TEdit::OfferSelection() {
   QClipboard *Clipboard = QGuiApplication::clipboard();
-  if (hasSelectedText() && Clipboard->supportsSelection())
-    Clipboard->setMimeData(new TSelectionData(this), QClipboard::Selection);
+  if (!hasSelectedText() || !Clipboard->supportsSelection())
+    return;
+  auto *Data = new TSelectionData(this, SelStart, SelEnd);
+  Offered = Data; // the clipboard owns it, and deletes it when the offer ends
+  Clipboard->setMimeData(Data, QClipboard::Selection);
 }
 
 void TEdit::PasteLine(QClipboard::Mode Mode) {
@@ -655,10 +735,17 @@ QRect TEdit::ContentsRect() const {
   return style()->subElementRect(QStyle::SE_LineEditContents, &Option, this);
 }
 
-// One line high, centred in the contents, as Qt's line edit places it.
+// One line high, centred in the contents, as Qt's line edit places it: the font's line,
+// or the box its text's glyphs fill where that is higher (glyphs from a taller fallback
+// font, rounding at some scale factors). Qt measures its whole text; the stretch laid
+// out stands for it here.
 QRect TEdit::LineRect() const {
   const QRect Contents = ContentsRect();
-  const int Height = fontMetrics().height();
+  const TView &View = this->View();
+  if (View.Height < 0)
+    View.Height =
+        fontMetrics().boundingRect(Chars.mid(View.From, View.To - View.From) + Preedit).height();
+  const int Height = std::max(fontMetrics().height(), View.Height);
   return QRect(Contents.x() + HorizontalMargin, Contents.y() + (Contents.height() - Height + 1) / 2,
                Contents.width() - 2 * HorizontalMargin, Height);
 }
@@ -801,8 +888,10 @@ QRect TEdit::CursorRect(qsizetype At) const {
   initStyleOption(&Option);
   const int Width = style()->pixelMetric(QStyle::PM_TextCursorWidth, &Option);
   const QRect LineBox = LineRect();
+  // Where the line is drawn: raised or lowered to keep the font's baseline (see paintEvent).
+  const int Top = LineBox.y() - (qRound(Line.ascent()) - fontMetrics().ascent());
   return QRect(X - 5, 0, Width + 9, int(Line.height()) + 1)
-      .translated(LineBox.x() - ScrollIn(View), LineBox.y());
+      .translated(LineBox.x() - ScrollIn(View), Top);
 }
 
 void TEdit::paintEvent(QPaintEvent *) {
@@ -1037,12 +1126,23 @@ void TEdit::keyPressEvent(QKeyEvent *Event) {
     if (!ReadOnly)
       del();
   } else if (Event->matches(K::DeleteEndOfWord) || Event->matches(K::DeleteStartOfWord)) {
-    // The selection, or else the rest of the word that way.
     if (!ReadOnly) {
+      const bool Forward = Event->matches(K::DeleteEndOfWord);
+#if QT_VERSION < QT_VERSION_CHECK(6, 5, 0)
+      // Qt 6.4's line edit moves the cursor a word that way first, a selection or not,
+      // and deletes what is then selected (forwards, the next character when nothing is).
+      CursorWord(Forward, true);
+      if (Forward || hasSelectedText())
+        del();
+#else
+      // The selection, or else the rest of the word that way, as Qt 6.8's line edit does.
+      // (Read in Qt 6.4.2's and 6.8.2's sources; the release between that changed it was
+      // not checked, 6.5 is taken for it.)
       if (!hasSelectedText())
-        CursorWord(Event->matches(K::DeleteEndOfWord), true);
+        CursorWord(Forward, true);
       if (hasSelectedText())
         del();
+#endif
     }
   } else if (Event->matches(K::DeleteCompleteLine)) {
     if (!ReadOnly) {
@@ -1215,6 +1315,16 @@ void TEdit::mouseMoveEvent(QMouseEvent *Event) {
       StartDrag();
     return;
   }
+  // Further than the desktop's threshold below the press selects to the end, above it
+  // to the start (mirrored in a right-to-left layout), wherever the mouse is across:
+  // a quick way to select the rest of the line, as in Qt's line edit.
+  const int Threshold = QGuiApplication::styleHints()->mouseQuickSelectionThreshold();
+  const bool Below = Threshold > 0 && At.y() > MousePressAt.y() + Threshold;
+  if (Below || (Threshold > 0 && At.y() + Threshold < MousePressAt.y())) {
+    AutoScroll.stop();
+    MoveCursor(Below != (layoutDirection() == Qt::RightToLeft) ? Chars.size() : 0, true);
+    return;
+  }
   MoveCursor(cursorPositionAt(At), true);
   // Past an edge, the selection goes on growing that way while the button is held.
   const QRect Line = LineRect();
@@ -1338,9 +1448,15 @@ void TEdit::StartDrag() {
   Data->setText(selectedText());
   auto *Drag = new QDrag(this);
   Drag->setMimeData(Data);
+  // Kept apart from the selection, which the cursor following the drag over this field
+  // takes away.
+  DraggedFrom = SelStart;
+  DraggedTo = SelEnd;
   const Qt::DropAction Action = Drag->exec(Qt::CopyAction | Qt::MoveAction);
-  // Moved to another place: taken out here. (Moved within this field, the drop did it.)
-  if (Action == Qt::MoveAction && !ReadOnly && Drag->target() != this) {
+  const bool Here = Drag->target() == this;
+  DraggedFrom = DraggedTo = 0;
+  // Moved to another place: taken out here. (Dropped within this field, the drop moved it.)
+  if (Action == Qt::MoveAction && !ReadOnly && !Here) {
     RemoveSelectedText();
     FinishChange();
   }
@@ -1374,30 +1490,37 @@ void TEdit::dropEvent(QDropEvent *Event) {
     update();
     return;
   }
-  // As Qt's line edit drops: at the mouse, the dropped text selected when it came from
-  // this field; but only the dropped text's first line.
-  const QString Line = FirstLine(Dropped);
   qsizetype At = cursorPositionAt(Event->position().toPoint());
-  if (Event->source() == this) {
-    if (Event->dropAction() == Qt::MoveAction && hasSelectedText()) {
-      if (At >= SelStart && At <= SelEnd) { // dropped onto itself: nothing moves
-        Event->acceptProposedAction();
-        return;
-      }
-      const qsizetype Start = SelStart, Length = SelEnd - SelStart;
-      RemoveSelectedText();
-      if (At > Start)
-        At -= Length;
-    } else {
-      deselect();
+  if (Event->source() == this && DraggedFrom < DraggedTo) {
+    // Text dragged within this field moves, whatever action the platform proposes: a
+    // slip of the mouse never doubles it. Dropped onto itself, it stays, selected.
+    const qsizetype From = DraggedFrom, Length = DraggedTo - DraggedFrom;
+    Event->setDropAction(Qt::MoveAction);
+    Event->accept();
+    CursorVisible = hasFocus();
+    if (At >= From && At <= From + Length) {
+      setSelection(From, Length);
+      return;
     }
+    Separate(); // one step of undo: out of one place, into the other
+    SelStart = From;
+    SelEnd = From + Length;
+    RemoveSelectedText();
+    if (At > From)
+      At -= Length;
+    Cursor = At;
+    InternalInsert(Dropped);
+    Separate();
+    FinishChange();
+    setSelection(At, Dropped.size());
+    return;
   }
+  // As Qt's line edit drops: at the mouse; but only the dropped text's first line.
+  const QString Line = FirstLine(Dropped);
   MoveCursor(At, false);
   CursorVisible = hasFocus();
   Event->acceptProposedAction();
   insert(Line);
-  if (Event->source() == this)
-    setSelection(At, Line.size());
 }
 
 // --- everything else ---------------------------------------------------------------------------

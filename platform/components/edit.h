@@ -12,12 +12,14 @@
 #include <QBasicTimer>
 #include <QClipboard>
 #include <QPoint>
+#include <QPointer>
 #include <QTextLayout>
 #include <QWidget>
 
 #include <memory>
 
 class QMenu;
+class QMimeData;
 class QStyleOptionFrame;
 
 namespace platform {
@@ -134,7 +136,7 @@ private:
   void RemoveSelectedText();
   void InternalInsert(const QString &Text);
   void InternalDelete(bool WasBackspace, qsizetype Count);
-  void TextEdited(qsizetype At, qsizetype Inserted, qsizetype Removed);
+  void TextEdited(qsizetype At, qsizetype Inserted, const QString &Removed);
   void FinishChange();
   void Separate();
   void InternalDeselect();
@@ -170,7 +172,7 @@ private:
 
   void UpdateCursorBlinking();
   void SetCursorVisible(bool Visible);
-  void OfferSelection() const;
+  void OfferSelection();
   void StartDrag();
   QMenu *CreateContextMenu();
   void NotifyAccessibleInsert(qsizetype At, const QString &Text) const;
@@ -202,6 +204,11 @@ private:
   int PreeditCursor = 0;
   bool HideCursor = false;
   QList<QTextLayout::FormatRange> PreeditFormats;
+
+  // What this field offers as the X11 primary selection, while the offer lasts.
+  QPointer<QMimeData> Offered;
+  // The text being dragged out of this field, [DraggedFrom, DraggedTo), while it is.
+  qsizetype DraggedFrom = 0, DraggedTo = 0;
 
   QBasicTimer Blink, TripleClick, DragStart, AutoScroll;
   // Off until the field first has the focus, as in Qt's line edit.

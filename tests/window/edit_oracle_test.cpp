@@ -132,7 +132,11 @@ class TMouse {
 public:
   void Send(QWidget &Field, QEvent::Type Type, int X, Qt::MouseButtons Buttons,
             Qt::KeyboardModifiers Modifiers = {}) {
-    const QPointF At(X, Field.height() / 2);
+    Send(Field, Type, QPoint(X, Field.height() / 2), Buttons, Modifiers);
+  }
+  void Send(QWidget &Field, QEvent::Type Type, QPoint Point, Qt::MouseButtons Buttons,
+            Qt::KeyboardModifiers Modifiers = {}) {
+    const QPointF At(Point);
     const Qt::MouseButton Button = Type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
     QMouseEvent Event(Type, At, Field.mapToGlobal(At), Button, Buttons, Modifiers);
     Event.setTimestamp(Time++);
@@ -155,6 +159,15 @@ public:
       Send(Field, QEvent::MouseMove, From + (To - From) * Step / 4, Qt::LeftButton);
     Send(Field, QEvent::MouseButtonRelease, To, Qt::NoButton);
   }
+  // Pressed at the first point, moved through the others in steps, released at the last.
+  void Path(QWidget &Field, const std::vector<QPoint> &Points) {
+    Send(Field, QEvent::MouseButtonPress, Points.front(), Qt::LeftButton);
+    for (std::size_t I = 1; I < Points.size(); ++I)
+      for (int Step = 1; Step <= 4; ++Step)
+        Send(Field, QEvent::MouseMove, Points[I - 1] + (Points[I] - Points[I - 1]) * Step / 4,
+             Qt::LeftButton);
+    Send(Field, QEvent::MouseButtonRelease, Points.back(), Qt::NoButton);
+  }
   void NextGesture() { Time += 10000; }
 
 private:
@@ -164,7 +177,8 @@ private:
 // One step of a sequence, written as the table writes it:
 //   a standard key's name (see StandardKeys), "type:TEXT", "click:X", "shift-click:X",
 //   "drag:X1-X2", "dclick:X" (double click), "tclick:X" (triple click),
-// X in pixels from the field's left edge, on its middle line.
+// X in pixels from the field's left edge, on its middle line; and "path:X,Y;X,Y;...", a
+// drag along those points (Y from the field's top edge), which may leave the field.
 void Apply(QWidget &Field, const std::string &Step, TMouse &Mouse) {
   const auto Colon = Step.find(':');
   const std::string Verb = Step.substr(0, Colon);
@@ -187,6 +201,14 @@ void Apply(QWidget &Field, const std::string &Step, TMouse &Mouse) {
   } else if (Verb == "drag") {
     const auto Dash = Argument.find('-');
     Mouse.Drag(Field, std::stoi(Argument.substr(0, Dash)), std::stoi(Argument.substr(Dash + 1)));
+  } else if (Verb == "path") {
+    std::vector<QPoint> Points;
+    std::istringstream In(Argument);
+    int X = 0, Y = 0;
+    for (char Comma = 0, Semicolon = 0; In >> X >> Comma >> Y; In >> Semicolon)
+      Points.emplace_back(X, Y);
+    ASSERT_GE(Points.size(), 2u) << "a path of fewer than two points: " << Step;
+    Mouse.Path(Field, Points);
   } else if (Verb == "dclick") {
     Mouse.DoubleClick(Field, std::stoi(Argument));
   } else if (Verb == "tclick") {
@@ -252,6 +274,10 @@ TEST(EditOracle, KeysAndMouseDoWhatQtsLineEditDoes) {
       {"deleting by word",
        "CtrlBackspace Left Left CtrlBackspace Home CtrlDelete Right CtrlDelete WordRight "
        "CtrlBackspace"},
+      {"deleting by word with a selection",
+       "ShiftLeft ShiftLeft ShiftLeft CtrlBackspace Home ShiftRight ShiftRight CtrlDelete "
+       "ShiftWordRight CtrlBackspace End ShiftWordLeft CtrlDelete WordLeft ShiftRight "
+       "CtrlBackspace"},
       {"select all and type over it", "SelectAll type:new SelectAll Backspace type:x"},
       {"typing", "type:abc Home type:xy Right Right type:Q End type:_z9"},
       {"typing beyond ASCII", "Home type:é type:ש type:ب Right type:👍 Left Backspace"},
@@ -271,6 +297,14 @@ TEST(EditOracle, KeysAndMouseDoWhatQtsLineEditDoes) {
        "click:250 click:258 click:264 click:270 click:225 type:X click:245 type:Y"},
       {"shift-clicks", "click:60 shift-click:200 shift-click:20 shift-click:120"},
       {"drags", "drag:30-150 drag:200-10 drag:100-100"},
+      // Qt's line edit selects to an end once the mouse is more than a few pixels above or
+      // below where it was pressed; the field is 21 pixels high.
+      {"drags leaving above and below",
+       "path:80,10;80,-20 Home path:80,10;85,40 End path:150,10;150,18 Home "
+       "path:150,10;60,-30;60,8"},
+      {"drags leaving at the sides",
+       "path:200,10;100,12;-30,10 Home path:20,10;150,10;320,12 End path:5,10;150,15;300,40 "
+       "type:Z"},
       {"double click on a word", "dclick:120 dclick:30 ShiftRight dclick:240"},
       {"triple click", "tclick:120 Right tclick:20"},
       {"click, type and undo", "click:100 type:zz Backspace Undo Undo"},

@@ -13,7 +13,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QPaintEvent>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStyleHints>
 #include <QTest>
 #include <QTextCharFormat>
@@ -45,6 +47,15 @@ struct TField : TEdit {
       setCursorPosition(Cursor);
   }
 };
+
+// The window's font: 11 pixels of Liberation Sans, which lacks many symbols that a
+// taller fallback font then draws.
+void WindowFont(QWidget &Field) {
+  QFont Font(u"Liberation Sans"_qs);
+  Font.setPixelSize(11);
+  Font.setHintingPreference(QFont::PreferFullHinting);
+  Field.setFont(Font);
+}
 
 void Paste(TEdit &Edit, const QString &Clip) {
   QApplication::clipboard()->setText(Clip);
@@ -154,6 +165,16 @@ TEST(EditLooks, AsQtsLineEditDrawsTheSameText) {
       {"right to left",
        u"\u0645\u0631\u062D\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645"_qs,
        {}},
+      // In the window's font, whose glyphs reach below its descent at some scale factors;
+      // "ℵ" and "₀" come from a taller fallback font. The line is placed by how high the
+      // glyphs reach.
+      {"short text in the window's font", u"The quick brown fox"_qs,
+       [](QWidget &W, bool) { WindowFont(W); }},
+      {"glyphs of a taller fallback font", u"\u2135\u2080 abc"_qs,
+       [](QWidget &W, bool Ours) {
+         WindowFont(W);
+         Ours ? static_cast<TEdit &>(W).home(false) : static_cast<QLineEdit &>(W).home(false);
+       }},
       {"read-only", u"8A7E2C0F"_qs,
        [](QWidget &W, bool Ours) {
          Ours ? static_cast<TEdit &>(W).setReadOnly(true)
@@ -355,6 +376,124 @@ TEST(EditFocus, TheCursorBlinksOnlyWithTheFocus) {
   QTest::qWait(650);
   EXPECT_EQ(Paints.Count, 0) << "paints without the focus";
   QGuiApplication::styleHints()->setCursorFlashTime(FlashTime);
+}
+
+// The X primary selection goes on offering the text last selected after the highlight
+// has gone and through every later edit of the field, until a newer selection replaces
+// it, as Qt's line edit offers it. Needs an X server: skipped on the offscreen platform,
+// run on Xvfb as EditSelection.under-X.
+TEST(EditSelection, OffersTheLastSelectedTextThroughLaterEdits) {
+  if (!QGuiApplication::clipboard()->supportsSelection())
+    GTEST_SKIP() << "no X selection on this platform";
+  const QString Selected = u"world foo"_qs; // [6, 15) of the text
+  const struct {
+    const char *Name;
+    std::function<void(TEdit &)> After;
+  } Cases[] = {
+      {"the highlight gone", [](TEdit &E) { E.deselect(); }},
+      {"typed before and after it",
+       [](TEdit &E) {
+         E.setCursorPosition(1);
+         E.insert(u"XY"_qs);
+         E.setCursorPosition(E.length());
+         E.insert(u"Z"_qs);
+       }},
+      {"typed inside it",
+       [](TEdit &E) {
+         E.setCursorPosition(8);
+         E.insert(u"XY"_qs);
+         E.insert(u"Z"_qs);
+         E.setCursorPosition(13);
+         E.insert(u"W"_qs);
+       }},
+      {"Backspaces from inside it across its start",
+       [](TEdit &E) {
+         E.setCursorPosition(9);
+         for (int I = 0; I < 5; ++I)
+           E.backspace();
+       }},
+      {"a deletion across its end",
+       [](TEdit &E) {
+         E.setSelection(12, 6);
+         E.del();
+       }},
+      {"typed over", [](TEdit &E) { E.insert(u"new"_qs); }},
+      {"cut, undone, redone and undone",
+       [](TEdit &E) {
+         E.cut();
+         E.undo();
+         E.redo();
+         E.undo();
+         E.setCursorPosition(10);
+         E.insert(u"X"_qs);
+       }},
+      {"everything deleted", [](TEdit &E) { E.clear(); }},
+      {"the text set anew", [](TEdit &E) { E.setText(u"other"_qs); }},
+  };
+  for (const auto &Case : Cases) {
+    TField Edit(u"hello world foo bar baz"_qs);
+    Edit.setSelection(6, 9);
+    QTest::keyClick(&Edit, Qt::Key_C, Qt::ControlModifier); // a handled key offers it
+    const auto Offered = [] {
+      return QGuiApplication::clipboard()->text(QClipboard::Selection).toStdString();
+    };
+    ASSERT_EQ(Offered(), Selected.toStdString());
+    Case.After(Edit);
+    EXPECT_EQ(Offered(), Selected.toStdString()) << Case.Name;
+    if (Edit.length() >= 5) {
+      Edit.setSelection(0, 5);
+      QTest::keyClick(&Edit, Qt::Key_C, Qt::ControlModifier);
+      EXPECT_EQ(Offered(), Edit.mid(0, 5).toStdString()) << Case.Name << ": a newer selection";
+    }
+  }
+}
+
+// The cursor is drawn inside what the field repaints to blink it, so none of it stays
+// when it blinks off; in a text with glyphs from a taller fallback font too, whose line
+// is drawn higher to keep the font's baseline.
+TEST(EditFocus, TheCursorBlinksOffWhole) {
+  struct TBlinks : QObject {
+    QRegion Painted;
+    bool eventFilter(QObject *, QEvent *Event) override {
+      if (Event->type() == QEvent::Paint)
+        Painted += static_cast<QPaintEvent *>(Event)->region();
+      return false;
+    }
+  };
+  const int FlashTime = QGuiApplication::styleHints()->cursorFlashTime();
+  const auto Restore =
+      qScopeGuard([=] { QGuiApplication::styleHints()->setCursorFlashTime(FlashTime); });
+  for (const QString &Text : {u"plain abc"_qs, u"\u2135\u2080 abc"_qs}) {
+    QGuiApplication::styleHints()->setCursorFlashTime(200); // a blink each 100 ms
+    TFocusWindow Focus(Text);
+    TField *Edit = Focus.Edit;
+    WindowFont(*Edit);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Focus.Window));
+    Edit->home(false);
+    Edit->setFocus();
+    QTest::qWait(100); // the paint of getting the focus
+    TBlinks Blinks;
+    Edit->installEventFilter(&Blinks);
+    QTest::qWait(450);
+    Edit->removeEventFilter(&Blinks);
+    ASSERT_FALSE(Blinks.Painted.isEmpty()) << "no blink";
+
+    QGuiApplication::styleHints()->setCursorFlashTime(0); // steady, and on after a key
+    QTest::keyRelease(Edit, Qt::Key_Shift);
+    const QImage On = Edit->grab().toImage();
+    Focus.Other->setFocus();
+    const QImage Off = Edit->grab().toImage();
+    QRegion Cursor; // inside the frame, which shows the focus
+    for (int Y = 3; Y < On.height() - 3; ++Y)
+      for (int X = 3; X < On.width() - 3; ++X)
+        if (On.pixel(X, Y) != Off.pixel(X, Y))
+          Cursor += QRect(X, Y, 1, 1);
+    EXPECT_FALSE(Cursor.isEmpty()) << "no cursor drawn in " << Text.toStdString();
+    EXPECT_TRUE((Cursor - Blinks.Painted).isEmpty())
+        << Text.toStdString() << ": the cursor drawn at " << Cursor.boundingRect().top() << "-"
+        << Cursor.boundingRect().bottom() << ", the blink repaints "
+        << Blinks.Painted.boundingRect().top() << "-" << Blinks.Painted.boundingRect().bottom();
+  }
 }
 
 // The paragraph's direction follows the text's first strong character as it changes:
