@@ -15,11 +15,11 @@ namespace platform {
 // windowContentMargins() says how wide it is. No public API tells it, so that function is
 // looked up in Qt's Wayland client library, which Qt's Wayland platform plugin has loaded.
 // It is called by the Itanium C++ ABI (a member function takes `this` first and returns
-// QMargins as a plain struct), and reached from the QPlatformWindow base of the window:
-// QWaylandWindow holds that base after a QObject, 16 bytes in, which the name of the
-// thunk its frameMargins override has for that base states. Checked on Qt 6.8.2; the
-// function is there since Qt 6.5 (and Qt 6.4's only decoration draws no shadow). A test
-// checks that both symbols are still found.
+// QMargins as a plain struct), on the QWaylandWindow found from the window's QPlatformWindow
+// base: QWaylandWindow holds that base after its QObject-derived first base, 16 bytes in,
+// as the name of the thunk its frameMargins override has for that base says. Checked on
+// Qt 6.8.2; the function is there since Qt 6.5, and Qt 6.4's only decoration draws no
+// shadow. A test checks that both symbols are still found.
 constexpr int PlatformWindowOffset = 16;
 
 WaylandShadowFunction FindWaylandShadowFunction() {
@@ -37,7 +37,8 @@ WaylandShadowFunction FindWaylandShadowFunction() {
 QMargins VisibleFrameMargins(const QWindow &Window) {
   const QMargins Frame = Window.frameMargins();
   // Every platform window of Qt's Wayland plugin ("wayland", "wayland-egl") is a
-  // QWaylandWindow; elsewhere the frame is someone else's and has no shadow in it.
+  // QWaylandWindow; elsewhere the frame is the window manager's, whose extents leave
+  // shadows out.
   if (Frame.isNull() || Window.handle() == nullptr ||
       !QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
     return Frame;
