@@ -1,5 +1,7 @@
 #include "platform/components/form.h"
 
+#include "platform/components/frame.h"
+
 #include <QCloseEvent>
 #include <QMargins>
 #include <QWindow>
@@ -20,12 +22,13 @@ void TForm::SetOuterSize(QSize Size) {
 // it is known while the window is in its normal state. From then on the window manager
 // and the user decide: maximising changes the frame too, and fitting again would undo it.
 // (Qt 6.4.2 reports the frame through QWindow::frameMargins once the window manager has
-// set _NET_FRAME_EXTENTS; the window-manager e2e tests check the result.)
+// set _NET_FRAME_EXTENTS; the window-manager e2e tests check the result.) The frame is the
+// one the user sees: a shadow drawn around it is no part of the outer size.
 void TForm::FitOuterSize() {
   if (Fitted || !OuterSize.isValid() || windowHandle() == nullptr ||
       (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)))
     return;
-  const QMargins Frame = windowHandle()->frameMargins();
+  const QMargins Frame = VisibleFrameMargins(*windowHandle());
   if (Frame.isNull())
     return;
   Fitted = true;

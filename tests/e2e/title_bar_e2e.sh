@@ -5,6 +5,9 @@
 # the desktop: where its Adwaita-like decoration is installed (Qt 6.8's qt6-wayland), the
 # double-click asks the compositor to maximise the window and the window fills the screen;
 # with its default one (Qt 6.4's), it asks nothing and the window keeps its size.
+# First, with either, the window is whole: its designed outer size on the screen and in
+# the window geometry the program gives the compositor (the Adwaita-like frame's shadow
+# left out), and its lowest control, the button, answers a click at its designed place.
 # Usage (inside an X session): title_bar_e2e.sh PATH-TO-md5text
 set -euo pipefail
 program=$1
@@ -21,7 +24,12 @@ eval "$(dbus-launch --sh-syntax)"
 on_exit "kill $DBUS_SESSION_BUS_PID 2>/dev/null"
 
 plugins=$(qtpaths6 --query QT_INSTALL_PLUGINS 2>/dev/null || echo /usr/lib/x86_64-linux-gnu/qt6/plugins)
-if [ -e "$plugins/wayland-decoration-client/libadwaita.so" ]; then decoration=adwaita; else decoration=default; fi
+# Each decoration's border and title bar: where the client area starts in the window.
+if [ -e "$plugins/wayland-decoration-client/libadwaita.so" ]; then
+  decoration=adwaita client_left=1 client_top=39
+else
+  decoration=default client_left=3 client_top=30
+fi
 
 : >"$work/client.log"
 MUTTER_DEBUG_DUMMY_MODE_SPECS=512x320 mutter --nested --wayland --no-x11 \
@@ -47,6 +55,22 @@ light_box() {
 }
 IFS='x+' read -r w h x y <<<"$(light_box)"
 echo "title-bar: decoration $decoration; the window ${w}x$h at ($x, $y)"
+
+geometry=$(grep -o 'xdg_surface[@#][0-9]*\.set_window_geometry([^)]*)' "$work/client.log" | tail -n 1)
+[ "${w}x$h" = 288x121 ] || fail "the window is ${w}x$h on the screen, not its designed 288x121"
+[[ $geometry == *", 288, 121)" ]] ||
+  fail "the window geometry given to the compositor is not 288x121: ${geometry:-none}"
+# output: a digest of the output field's pixels, at its designed place (7, 32, 265 x 21).
+output() {
+  import -window "$nested" -crop "265x21+$((x + client_left + 7))+$((y + client_top + 32))" \
+    rgb:- | md5sum
+}
+empty=$(output)
+shown() { [ "$(output)" != "$empty" ]; }
+# Near the button's bottom-right corner (it spans 8..82 x 56..80): a cut window ends above.
+xdotool mousemove --sync "$((x + client_left + 80))" "$((y + client_top + 78))" click 1
+wait_until "a click near the bottom of the button showed no digest" shown
+echo "title-bar: the window is whole, 288x121 as designed, and its button answers a click"
 
 # Twice, quickly, on the title bar left of the title: on neither button nor edge.
 xdotool mousemove --sync "$((x + w / 4))" "$((y + 12))" click --repeat 2 --delay 80 1

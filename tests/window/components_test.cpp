@@ -4,9 +4,12 @@
 #include "platform/components/button.h"
 #include "platform/components/edit.h"
 #include "platform/components/formreader.h"
+#include "platform/components/frame.h"
 
 #include <QApplication>
 #include <QBuffer>
+#include <QLibrary>
+#include <QLibraryInfo>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -173,6 +176,19 @@ TEST(ComponentsDeathTest, RefusedDefinitionAtStartUpEndsTheProgramWithItsReason)
   };
   EXPECT_EXIT(StartUp(), testing::ExitedWithCode(1),
               "no form definition TUNDEFINEDFORM for TUndefinedForm");
+}
+
+// A native Wayland window's outer size leaves out the shadow Qt's frame draws, which only a
+// function inside Qt's Wayland client library tells (frame.cpp): wherever that library is
+// installed and has it (Qt 6.5 on), it and the layout the call relies on must still be found.
+TEST(Components, QtsWaylandShadowFunctionIsFoundFromQt65On) {
+  QLibrary Client("Qt6WaylandClient", 6);
+  if (!Client.load())
+    GTEST_SKIP() << "Qt's Wayland client library is not installed";
+  if (QLibraryInfo::version() >= QVersionNumber(6, 5))
+    EXPECT_NE(FindWaylandShadowFunction(), nullptr) << "Qt " << qVersion();
+  else
+    EXPECT_EQ(FindWaylandShadowFunction(), nullptr) << "Qt " << qVersion();
 }
 
 } // namespace
