@@ -22,6 +22,8 @@
 #include <cstdlib>
 #include <fstream>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 double RssBytes() {
@@ -99,7 +101,7 @@ int main(int argc, char **argv) {
 
   Clock.start();
   const QByteArray Pasted =
-      QGuiApplication::clipboard()->mimeData(QClipboard::Selection)->data(u"text/plain"_qs);
+      QGuiApplication::clipboard()->mimeData(QClipboard::Selection)->data(u"text/plain"_s);
   const double Paste = Milliseconds(Clock);
   const bool Same = Pasted == Text.toUtf8();
 

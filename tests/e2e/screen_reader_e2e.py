@@ -21,12 +21,14 @@ TEXT = "  été, 42 times! "
 
 # What the window must look like to a screen reader: role, name, the states that
 # tell an input from an output, and whether it can be written through EditableText;
-# the window first, then its controls in order.
-EXPECTED_WINDOW = ("frame", "Form1", [], False)
+# the window first, then its controls in order. Roles are compared as AT-SPI's values:
+# their display names change between releases ("push button" became "button" in
+# at-spi2-core 2.56), a screen reader goes by the value.
+EXPECTED_WINDOW = (pyatspi.ROLE_FRAME, "Form1", [], False)
 EXPECTED_CONTROLS = [
-    ("push button", "get md5", [], False),
-    ("text", "Text", ["editable"], True),
-    ("text", "MD5 digest", ["read-only"], False),
+    (pyatspi.ROLE_PUSH_BUTTON, "get md5", [], False),
+    (pyatspi.ROLE_TEXT, "Text", ["editable"], True),
+    (pyatspi.ROLE_TEXT, "MD5 digest", ["read-only"], False),
 ]
 STATES = (("editable", pyatspi.STATE_EDITABLE), ("read-only", pyatspi.STATE_READ_ONLY))
 
@@ -56,7 +58,7 @@ def shown_window(app):
 
 def describe(accessible):
     states = accessible.getState()
-    return (accessible.getRoleName(), accessible.name,
+    return (accessible.getRole(), accessible.name,
             [flag for flag, state in STATES if states.contains(state)],
             "EditableText" in pyatspi.listInterfaces(accessible))
 

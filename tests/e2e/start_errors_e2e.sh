@@ -44,7 +44,9 @@ bare=(-u DISPLAY -u WAYLAND_DISPLAY -u XDG_SESSION_TYPE -u QT_QPA_PLATFORM
 
 # Each case: a description; the program (installed: every plugin there is; pruned: X11
 # and offscreen only); the environment it runs in besides a bare one; the one line it
-# must say (a pattern: * stands for any text).
+# must say (a pattern: * stands for any text). Of Qt's reason for a broken plugin, what
+# matters is matched: the library that failed and why. Qt 6.4 puts the loader's message
+# in parentheses, Qt 6.8 after a colon and adds advice about xcb-cursor.
 cases=(
   "no DISPLAY, no WAYLAND_DISPLAY" installed ""
   "$no_display"
@@ -60,7 +62,7 @@ cases=(
   "the Wayland platform asked for, its plugin not installed" pruned "QT_QPA_PLATFORM=wayland"
   'cannot open a window: no Qt platform plugin "wayland" (available: offscreen, xcb)'
   "the X11 plugin's library broken" installed "DISPLAY=:$n LD_LIBRARY_PATH=$work/broken"
-  "cannot open a window: the Qt platform plugin \"xcb\" failed: Cannot load library */libqxcb.so: ($work/broken/libQt6XcbQpa.so.6: file too short)"
+  "cannot open a window: the Qt platform plugin \"xcb\" failed: Cannot load library */libqxcb.so: *$work/broken/libQt6XcbQpa.so.6: file too short*"
 )
 for ((i = 0; i < ${#cases[@]}; i += 4)); do
   description=${cases[i]}
@@ -74,6 +76,7 @@ for ((i = 0; i < ${#cases[@]}; i += 4)); do
     env "${bare[@]}" ${cases[i + 2]} timeout 20 "$run" 2>&1 >/dev/null)
   status=$?
   [ "$status" -eq 1 ] || fail "$description: exit code $status, expected 1; said: $err"
+  [[ "$err" != *$'\n'* ]] || fail "$description: said more than one line: '$err'"
   # shellcheck disable=SC2053 # the expected line is a pattern
   [[ "$err" == $expected ]] || fail "$description: said '$err', expected '$expected'"
   [ -z "$(find "$work" -maxdepth 1 -name "core*")" ] || fail "$description: left a core dump"

@@ -76,8 +76,9 @@ class Keyboard:
     def _wait_until_delivered(self):
         """The compositor adds the virtual keyboard when it starts, and drops what is sent
         before the device is in place: Shift is pressed, harmlessly, until the client
-        sees it (a wl_keyboard.modifiers event with Shift down)."""
-        shift_seen = re.compile(r"wl_keyboard@\d+\.modifiers\(\d+, 1, ")
+        sees it (a wl_keyboard.modifiers event with Shift down). The protocol log names an
+        object interface@id before libwayland 1.23 (Debian 12), interface#id since."""
+        shift_seen = re.compile(r"wl_keyboard[@#]\d+\.modifiers\(\d+, 1, ")
         with open(self.log, encoding="utf-8", errors="replace") as log:
             log.seek(0, 2)
             end = time.monotonic() + DEADLINE

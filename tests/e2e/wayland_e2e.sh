@@ -51,9 +51,10 @@ start_program env WAYLAND_DISPLAY="$display" QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 
 observe() { said; }
 expect_exit "Alt+F4"
 
-# On Wayland, the program's requests to the compositor (an xdg_toplevel's).
-grep -q 'xdg_toplevel@[0-9]*\.set_title("Form1")' "$work/client.log" ||
+# On Wayland, the program's requests to the compositor (an xdg_toplevel's). The log names
+# an object xdg_toplevel@id before libwayland 1.23 (Debian 12), xdg_toplevel#id since.
+grep -q 'xdg_toplevel[@#][0-9]*\.set_title("Form1")' "$work/client.log" ||
   fail "the title Form1 was not sent to the compositor"
-grep -q "xdg_toplevel@[0-9]*\.set_app_id(\"$app_id\")" "$work/client.log" ||
+grep -q "xdg_toplevel[@#][0-9]*\.set_app_id(\"$app_id\")" "$work/client.log" ||
   fail "the application id $app_id was not sent to the compositor"
 echo "wayland: title Form1 and app id $app_id sent to the compositor; Alt+F4, exit code 0"

@@ -28,6 +28,8 @@
 #include <vector>
 
 using platform::TEdit;
+// u"..."_s: Qt 6.8 deprecates the older u"..."_s; both Qt 6.4 and 6.8 have _s.
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -234,25 +236,25 @@ TEST(EditOracle, KeysAndMouseDoWhatQtsLineEditDoes) {
     const char *Name;
     QString Text;
   } Texts[] = {
-      {"ASCII words", u"the quick brown fox jumps over the lazy dog"_qs},
+      {"ASCII words", u"the quick brown fox jumps over the lazy dog"_s},
       {"ASCII wider than the field",
        u"a sentence of plain words that goes on well past the right edge of the field, "
-       "and on"_qs},
-      {"combining marks", u"cafe\u0301 de\u0301ja\u0300 vu, nai\u0308ve a\u0301\u0300x"_qs},
-      {"emoji ZWJ sequence", u"we 👩‍👩‍👧 are 👍🏽 here 😀 ok"_qs},
-      {"Arabic", u"مرحبا بالعالم كيف حالك اليوم"_qs},
-      {"Hebrew", u"שלום עולם מה שלומך היום"_qs},
-      {"mixed, left to right first", u"abc מרחב def 123 مرحبا xyz"_qs},
-      {"mixed, right to left first", u"שלום abc עולם 42 def"_qs},
+       "and on"_s},
+      {"combining marks", u"cafe\u0301 de\u0301ja\u0300 vu, nai\u0308ve a\u0301\u0300x"_s},
+      {"emoji ZWJ sequence", u"we 👩‍👩‍👧 are 👍🏽 here 😀 ok"_s},
+      {"Arabic", u"مرحبا بالعالم كيف حالك اليوم"_s},
+      {"Hebrew", u"שלום עולם מה שלומך היום"_s},
+      {"mixed, left to right first", u"abc מרחב def 123 مرحبا xyz"_s},
+      {"mixed, right to left first", u"שלום abc עולם 42 def"_s},
       {"20,000 characters of words", Words(20000)},
       // Short enough to stand at the right edge when they read right to left.
-      {"short Hebrew", u"שלום עולם"_qs},
-      {"short Arabic", u"مرحبا بالعالم"_qs},
-      {"short mixed, right to left first", u"שלום abc עולם"_qs},
+      {"short Hebrew", u"שלום עולם"_s},
+      {"short Arabic", u"مرحبا بالعالم"_s},
+      {"short mixed, right to left first", u"שלום abc עולם"_s},
       // Words longer than the stretch the field lays out (1,024 characters each side of
       // the cursor): one with boundaries just past the stretch, and one with none at all.
       {"a word past the laid-out stretch",
-       u"head "_qs + HexDigits(2100) + u" mid-"_qs + HexDigits(1100) + u" tail"_qs},
+       u"head "_s + HexDigits(2100) + u" mid-"_s + HexDigits(1100) + u" tail"_s},
       {"one word of 5,000 hex digits", HexDigits(5000)},
   };
   const struct {
@@ -333,7 +335,7 @@ TEST(EditOracle, KeysAndMouseDoWhatQtsLineEditDoes) {
 
   for (const auto &Text : Texts)
     for (const auto &Sequence : Sequences) {
-      QApplication::clipboard()->setText(u"clip"_qs);
+      QApplication::clipboard()->setText(u"clip"_s);
       Edit.setText(Text.Text);
       Oracle.setText(Text.Text);
       Edit.repaint();

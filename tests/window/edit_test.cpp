@@ -27,6 +27,8 @@
 
 using platform::Application;
 using platform::TEdit;
+// u"..."_s: Qt 6.8 deprecates the older u"..."_s; both Qt 6.4 and 6.8 have _s.
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -51,7 +53,7 @@ struct TField : TEdit {
 // The window's font: 11 pixels of Liberation Sans, which lacks many symbols that a
 // taller fallback font then draws.
 void WindowFont(QWidget &Field) {
-  QFont Font(u"Liberation Sans"_qs);
+  QFont Font(u"Liberation Sans"_s);
   Font.setPixelSize(11);
   Font.setHintingPreference(QFont::PreferFullHinting);
   Field.setFont(Font);
@@ -67,14 +69,14 @@ TEST(EditPaste, KeepsTheTextUpToTheFirstLineBreak) {
   const struct {
     QString Clip, Kept;
   } Cases[] = {
-      {u"abc\ndef"_qs, u"abc"_qs},        {u"abc\r\ndef"_qs, u"abc"_qs},
-      {u"abc\rdef"_qs, u"abc"_qs},        {u"abc\u2028def"_qs, u"abc"_qs},
-      {u"abc\u2029def"_qs, u"abc"_qs},    {u"abc\n"_qs, u"abc"_qs},
-      {u"abc\r\n\r\n"_qs, u"abc"_qs},     {u"\nabc"_qs, u""_qs},
-      {u"tab\there"_qs, u"tab\there"_qs}, {u"no break at all"_qs, u"no break at all"_qs},
+      {u"abc\ndef"_s, u"abc"_s},        {u"abc\r\ndef"_s, u"abc"_s},
+      {u"abc\rdef"_s, u"abc"_s},        {u"abc\u2028def"_s, u"abc"_s},
+      {u"abc\u2029def"_s, u"abc"_s},    {u"abc\n"_s, u"abc"_s},
+      {u"abc\r\n\r\n"_s, u"abc"_s},     {u"\nabc"_s, u""_s},
+      {u"tab\there"_s, u"tab\there"_s}, {u"no break at all"_s, u"no break at all"_s},
   };
   for (const auto &Case : Cases) {
-    TField Edit(u"[]"_qs, 1);
+    TField Edit(u"[]"_s, 1);
     Paste(Edit, Case.Clip);
     EXPECT_EQ(Edit.text(), u'[' + Case.Kept + u']') << Case.Clip.toStdString();
     EXPECT_EQ(Edit.cursorPosition(), 1 + Case.Kept.size());
@@ -84,7 +86,7 @@ TEST(EditPaste, KeepsTheTextUpToTheFirstLineBreak) {
 // Every way a person pastes into the field goes through the same rule. (The X11
 // selection's middle click is tested end to end: this platform has no selection.)
 TEST(EditPaste, EveryPastePathKeepsOneLine) {
-  const QString Clip = u"one\r\ntwo"_qs;
+  const QString Clip = u"one\r\ntwo"_s;
   const std::function<void(TEdit &)> Paths[] = {
       [](TEdit &Edit) { QTest::keyClick(&Edit, Qt::Key_V, Qt::ControlModifier); },
       [](TEdit &Edit) { QTest::keyClick(&Edit, Qt::Key_Insert, Qt::ShiftModifier); },
@@ -112,21 +114,21 @@ TEST(EditPaste, EveryPastePathKeepsOneLine) {
       },
   };
   for (std::size_t I = 0; I < std::size(Paths); ++I) {
-    TField Edit(u"ab"_qs);
+    TField Edit(u"ab"_s);
     Edit.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&Edit));
     QApplication::clipboard()->setText(Clip);
     Paths[I](Edit);
-    EXPECT_EQ(Edit.text(), u"abone"_qs) << "path " << I;
+    EXPECT_EQ(Edit.text(), u"abone"_s) << "path " << I;
   }
 }
 
 // A paste replaces the selection; SetText and typed text are not pastes.
 TEST(EditPaste, ReplacesTheSelectionAndLeavesSetTextAlone) {
-  TField Edit(u"keep REPLACE keep"_qs);
+  TField Edit(u"keep REPLACE keep"_s);
   Edit.setSelection(5, 7);
-  Paste(Edit, u"new\nold"_qs);
-  EXPECT_EQ(Edit.text(), u"keep new keep"_qs);
+  Paste(Edit, u"new\nold"_s);
+  EXPECT_EQ(Edit.text(), u"keep new keep"_s);
 
   Edit.SetText("two\nlines\r\n");
   EXPECT_EQ(Edit.Text(), "two\nlines\r\n");
@@ -135,9 +137,9 @@ TEST(EditPaste, ReplacesTheSelectionAndLeavesSetTextAlone) {
 // What the field shows is what is digested: "abc" pasted with its trailing newline.
 TEST(EditPaste, TheWindowDigestsThePastedLine) {
   Application.CreateForm(Form1);
-  Paste(*Form1->Edit1, u"abc\n"_qs);
+  Paste(*Form1->Edit1, u"abc\n"_s);
   Form1->Button1->click();
-  EXPECT_EQ(Form1->Edit2->text(), u"900150983CD24FB0D6963F7D28E17F72"_qs);
+  EXPECT_EQ(Form1->Edit2->text(), u"900150983CD24FB0D6963F7D28E17F72"_s);
   Application.DestroyComponents();
 }
 
@@ -151,31 +153,31 @@ TEST(EditLooks, AsQtsLineEditDrawsTheSameText) {
     std::function<void(QWidget &, bool Ours)> Set;
   } Cases[] = {
       {"empty", {}, {}},
-      {"short text", u"The quick brown fox"_qs, {}},
+      {"short text", u"The quick brown fox"_s, {}},
       {"scrolled to the end", Long, {}},
       {"scrolled to the start", Long,
        [](QWidget &W, bool Ours) {
          Ours ? static_cast<TEdit &>(W).home(false) : static_cast<QLineEdit &>(W).home(false);
        }},
-      {"selection", u"select some of this"_qs,
+      {"selection", u"select some of this"_s,
        [](QWidget &W, bool Ours) {
          Ours ? static_cast<TEdit &>(W).setSelection(7, 4)
               : static_cast<QLineEdit &>(W).setSelection(7, 4);
        }},
       {"right to left",
-       u"\u0645\u0631\u062D\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645"_qs,
+       u"\u0645\u0631\u062D\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645"_s,
        {}},
       // In the window's font, whose glyphs reach below its descent at some scale factors;
       // "ℵ" and "₀" come from a taller fallback font. The line is placed by how high the
       // glyphs reach.
-      {"short text in the window's font", u"The quick brown fox"_qs,
+      {"short text in the window's font", u"The quick brown fox"_s,
        [](QWidget &W, bool) { WindowFont(W); }},
-      {"glyphs of a taller fallback font", u"\u2135\u2080 abc"_qs,
+      {"glyphs of a taller fallback font", u"\u2135\u2080 abc"_s,
        [](QWidget &W, bool Ours) {
          WindowFont(W);
          Ours ? static_cast<TEdit &>(W).home(false) : static_cast<QLineEdit &>(W).home(false);
        }},
-      {"read-only", u"8A7E2C0F"_qs,
+      {"read-only", u"8A7E2C0F"_s,
        [](QWidget &W, bool Ours) {
          Ours ? static_cast<TEdit &>(W).setReadOnly(true)
               : static_cast<QLineEdit &>(W).setReadOnly(true);
@@ -206,7 +208,7 @@ TEST(EditMenu, OffersWhatQtsLineEditOffers) {
     QStringList Shown;
     for (const QAction *Action : Menu->actions())
       if (!Action->isSeparator() && Action->menu() == nullptr) // Qt's Unicode submenu aside
-        Shown << Action->text() + (Action->isEnabled() ? u" (on)"_qs : u" (off)"_qs);
+        Shown << Action->text() + (Action->isEnabled() ? u" (on)"_s : u" (off)"_s);
     delete Menu;
     return Shown;
   };
@@ -216,8 +218,8 @@ TEST(EditMenu, OffersWhatQtsLineEditOffers) {
     bool Select, Type, ReadOnly;
   } Cases[] = {
       {"empty, nothing to paste", {}, {}, false, false, false},
-      {"text selected, a clipboard, typed", u"some text"_qs, u"clip"_qs, true, true, false},
-      {"read-only with a selection", u"8A7E2C0F"_qs, u"clip"_qs, true, false, true},
+      {"text selected, a clipboard, typed", u"some text"_s, u"clip"_s, true, true, false},
+      {"read-only with a selection", u"8A7E2C0F"_s, u"clip"_s, true, false, true},
   };
   for (const auto &Case : Cases) {
     QApplication::clipboard()->setText(Case.Clipboard);
@@ -255,14 +257,14 @@ TEST(EditInputMethod, ComposesAndCommitsAsQtsLineEditDoes) {
     QString Preedit, Commit;
     int From, Length;
   } Steps[] = {
-      {"compose", u"ni"_qs, {}, 0, 0},
-      {"compose more", u"nihao"_qs, {}, 0, 0},
-      {"commit", {}, u"\u4F60\u597D"_qs, 0, 0},
-      {"compose again", u"ma"_qs, {}, 0, 0},
-      {"commit replacing the character before", {}, u"\u5417"_qs, -1, 1},
+      {"compose", u"ni"_s, {}, 0, 0},
+      {"compose more", u"nihao"_s, {}, 0, 0},
+      {"commit", {}, u"\u4F60\u597D"_s, 0, 0},
+      {"compose again", u"ma"_s, {}, 0, 0},
+      {"commit replacing the character before", {}, u"\u5417"_s, -1, 1},
   };
-  TField Ours(u"say "_qs);
-  QLineEdit Theirs(u"say "_qs);
+  TField Ours(u"say "_s);
+  QLineEdit Theirs(u"say "_s);
   Theirs.resize(Ours.size());
   Theirs.setFont(Ours.font());
   for (QWidget *Field : {static_cast<QWidget *>(&Ours), static_cast<QWidget *>(&Theirs)}) {
@@ -288,13 +290,13 @@ TEST(EditInputMethod, ComposesAndCommitsAsQtsLineEditDoes) {
 
 // Return and Enter are the form's: the field lets them through, typed or not.
 TEST(EditKeys, ReturnAndEnterAreNotTheFields) {
-  TField Edit(u"text"_qs);
+  TField Edit(u"text"_s);
   for (const int Key : {Qt::Key_Return, Qt::Key_Enter}) {
-    QKeyEvent Press(QEvent::KeyPress, Key, Qt::NoModifier, u"\r"_qs);
+    QKeyEvent Press(QEvent::KeyPress, Key, Qt::NoModifier, u"\r"_s);
     QApplication::sendEvent(&Edit, &Press);
     EXPECT_FALSE(Press.isAccepted()) << Key;
   }
-  EXPECT_EQ(Edit.text(), u"text"_qs);
+  EXPECT_EQ(Edit.text(), u"text"_s);
 }
 
 // Held past the field's edge, the mouse goes on selecting that way: the text scrolls
@@ -318,7 +320,7 @@ TEST(EditMouse, SelectingPastTheEdgeScrollsOn) {
 // A window with a button and a field below it, shown.
 struct TFocusWindow {
   QWidget Window;
-  QPushButton *Other = new QPushButton(u"other"_qs, &Window);
+  QPushButton *Other = new QPushButton(u"other"_s, &Window);
   TField *Edit;
   explicit TFocusWindow(const QString &Text) : Edit(new TField(Text)) {
     Edit->setParent(&Window);
@@ -330,14 +332,14 @@ struct TFocusWindow {
 // Tab into a field selects its text, so that typing replaces it; a click only places the
 // cursor. As Qt's line edit does.
 TEST(EditFocus, TabSelectsTheTextAClickDoesNot) {
-  TFocusWindow Focus(u"some text"_qs);
+  TFocusWindow Focus(u"some text"_s);
   QPushButton *Before = Focus.Other;
   TField *Edit = Focus.Edit;
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&Focus.Window));
   Before->setFocus();
   QTest::keyClick(Before, Qt::Key_Tab);
   ASSERT_TRUE(Edit->hasFocus());
-  EXPECT_EQ(Edit->selectedText(), u"some text"_qs);
+  EXPECT_EQ(Edit->selectedText(), u"some text"_s);
 
   Before->setFocus();
   EXPECT_FALSE(Edit->hasSelectedText()) << "leaving the field keeps the selection";
@@ -358,7 +360,7 @@ TEST(EditFocus, TheCursorBlinksOnlyWithTheFocus) {
   } Paints;
   const int FlashTime = QGuiApplication::styleHints()->cursorFlashTime();
   QGuiApplication::styleHints()->setCursorFlashTime(200); // a blink each 100 ms
-  TFocusWindow Focus(u"text"_qs);
+  TFocusWindow Focus(u"text"_s);
   QPushButton *Other = Focus.Other;
   TField *Edit = Focus.Edit;
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&Focus.Window));
@@ -385,7 +387,7 @@ TEST(EditFocus, TheCursorBlinksOnlyWithTheFocus) {
 TEST(EditSelection, OffersTheLastSelectedTextThroughLaterEdits) {
   if (!QGuiApplication::clipboard()->supportsSelection())
     GTEST_SKIP() << "no X selection on this platform";
-  const QString Selected = u"world foo"_qs; // [6, 15) of the text
+  const QString Selected = u"world foo"_s; // [6, 15) of the text
   const struct {
     const char *Name;
     std::function<void(TEdit &)> After;
@@ -394,17 +396,17 @@ TEST(EditSelection, OffersTheLastSelectedTextThroughLaterEdits) {
       {"typed before and after it",
        [](TEdit &E) {
          E.setCursorPosition(1);
-         E.insert(u"XY"_qs);
+         E.insert(u"XY"_s);
          E.setCursorPosition(E.length());
-         E.insert(u"Z"_qs);
+         E.insert(u"Z"_s);
        }},
       {"typed inside it",
        [](TEdit &E) {
          E.setCursorPosition(8);
-         E.insert(u"XY"_qs);
-         E.insert(u"Z"_qs);
+         E.insert(u"XY"_s);
+         E.insert(u"Z"_s);
          E.setCursorPosition(13);
-         E.insert(u"W"_qs);
+         E.insert(u"W"_s);
        }},
       {"Backspaces from inside it across its start",
        [](TEdit &E) {
@@ -417,7 +419,7 @@ TEST(EditSelection, OffersTheLastSelectedTextThroughLaterEdits) {
          E.setSelection(12, 6);
          E.del();
        }},
-      {"typed over", [](TEdit &E) { E.insert(u"new"_qs); }},
+      {"typed over", [](TEdit &E) { E.insert(u"new"_s); }},
       {"cut, undone, redone and undone",
        [](TEdit &E) {
          E.cut();
@@ -425,13 +427,13 @@ TEST(EditSelection, OffersTheLastSelectedTextThroughLaterEdits) {
          E.redo();
          E.undo();
          E.setCursorPosition(10);
-         E.insert(u"X"_qs);
+         E.insert(u"X"_s);
        }},
       {"everything deleted", [](TEdit &E) { E.clear(); }},
-      {"the text set anew", [](TEdit &E) { E.setText(u"other"_qs); }},
+      {"the text set anew", [](TEdit &E) { E.setText(u"other"_s); }},
   };
   for (const auto &Case : Cases) {
-    TField Edit(u"hello world foo bar baz"_qs);
+    TField Edit(u"hello world foo bar baz"_s);
     Edit.setSelection(6, 9);
     QTest::keyClick(&Edit, Qt::Key_C, Qt::ControlModifier); // a handled key offers it
     const auto Offered = [] {
@@ -463,7 +465,7 @@ TEST(EditFocus, TheCursorBlinksOffWhole) {
   const int FlashTime = QGuiApplication::styleHints()->cursorFlashTime();
   const auto Restore =
       qScopeGuard([=] { QGuiApplication::styleHints()->setCursorFlashTime(FlashTime); });
-  for (const QString &Text : {u"plain abc"_qs, u"\u2135\u2080 abc"_qs}) {
+  for (const QString &Text : {u"plain abc"_s, u"\u2135\u2080 abc"_s}) {
     QGuiApplication::styleHints()->setCursorFlashTime(200); // a blink each 100 ms
     TFocusWindow Focus(Text);
     TField *Edit = Focus.Edit;
@@ -506,16 +508,16 @@ TEST(EditDirection, FollowsTheFirstStrongCharacterAsItChanges) {
     QString Insert;
   } Edits[] = {
       {"digits only", 0, 0, {}},
-      {"Hebrew typed before the digits", 0, 0, u"\u05E9\u05DC"_qs},
-      {"Latin typed before the Hebrew", 0, 0, u"ab"_qs},
+      {"Hebrew typed before the digits", 0, 0, u"\u05E9\u05DC"_s},
+      {"Latin typed before the Hebrew", 0, 0, u"ab"_s},
       {"the Latin deleted", 0, 2, {}},
-      {"digits typed in front", 0, 0, u"77 "_qs},
-      {"the Hebrew replaced by Latin", 3, 2, u"xy"_qs},
-      {"a strong character after the first changes nothing", 9, 0, u"\u05D0"_qs},
+      {"digits typed in front", 0, 0, u"77 "_s},
+      {"the Hebrew replaced by Latin", 3, 2, u"xy"_s},
+      {"a strong character after the first changes nothing", 9, 0, u"\u05D0"_s},
       {"everything but digits deleted", 3, 2, {}},
   };
-  TField Ours(u"123 456"_qs);
-  QLineEdit Theirs(u"123 456"_qs);
+  TField Ours(u"123 456"_s);
+  QLineEdit Theirs(u"123 456"_s);
   Theirs.resize(Ours.size());
   Theirs.setFont(Ours.font());
   for (const auto &Edit : Edits) {
@@ -621,9 +623,9 @@ TEST(EditLongText, InputMethodsGetTheTextAroundTheCursor) {
 // A long paste is one step of undo, after the typing that followed it, and of redo.
 TEST(EditLongText, LongPasteIsOneUndoStep) {
   const QString Pasted = Words(2 * LongText);
-  TField Edit(u"before"_qs, 3);
-  Paste(Edit, Pasted + u"\nnot this"_qs);
-  const QString After = u"bef"_qs + Pasted + u"ore"_qs;
+  TField Edit(u"before"_s, 3);
+  Paste(Edit, Pasted + u"\nnot this"_s);
+  const QString After = u"bef"_s + Pasted + u"ore"_s;
   ASSERT_EQ(Edit.text(), After);
   EXPECT_EQ(Edit.cursorPosition(), 3 + Pasted.size());
   QTest::keyClicks(&Edit, "typed");
@@ -631,7 +633,7 @@ TEST(EditLongText, LongPasteIsOneUndoStep) {
   QTest::keyClick(&Edit, Qt::Key_Z, Qt::ControlModifier);
   EXPECT_EQ(Edit.text(), After);
   QTest::keyClick(&Edit, Qt::Key_Z, Qt::ControlModifier);
-  EXPECT_EQ(Edit.text(), u"before"_qs);
+  EXPECT_EQ(Edit.text(), u"before"_s);
   EXPECT_EQ(Edit.cursorPosition(), 3);
   QTest::keyClick(&Edit, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
   EXPECT_EQ(Edit.text(), After);
@@ -641,7 +643,7 @@ TEST(EditLongText, LongPasteIsOneUndoStep) {
 // Home its start is in view, as Qt's line edit shows it, however long the text.
 TEST(EditLongText, RightToLeftTextShowsItsStartAfterHome) {
   for (const qsizetype Size : {qsizetype(300), LongText - 1, LongText, 3 * LongText}) {
-    const QString Text = u"مرحبا"_qs + QString(Size - 5, u'_');
+    const QString Text = u"مرحبا"_s + QString(Size - 5, u'_');
     TField Edit(Text);
     QLineEdit Oracle;
     Oracle.setMaxLength(INT_MAX);
@@ -718,9 +720,9 @@ TEST(EditAccessible, EditsKeepOneLineAndKeepTheUndoHistory) {
   QAccessibleEditableTextInterface *Editor =
       QAccessible::queryAccessibleInterface(&Edit)->editableTextInterface();
   ASSERT_NE(Editor, nullptr);
-  Editor->insertText(1, u"a\nb"_qs);
+  Editor->insertText(1, u"a\nb"_s);
   EXPECT_EQ(Edit.text().toStdString(), "xay");
-  Editor->replaceText(0, 1, u"z\r\nw"_qs);
+  Editor->replaceText(0, 1, u"z\r\nw"_s);
   EXPECT_EQ(Edit.text().toStdString(), "zay");
   ASSERT_TRUE(Edit.isUndoAvailable());
   Edit.undo();

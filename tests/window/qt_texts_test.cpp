@@ -38,17 +38,17 @@ TEST(QtTexts, TheInputsMenuSpeaksTheUsersLanguage) {
   // Qt's own catalogue (Debian's qt6-translations-l10n) words these for a German desktop.
   // (Redo's shortcut is Qt's default one on this platform; X11's is Ctrl+Shift+Z.)
   const QStringList German = {
-      u"&Rückgängig\tStrg+Z"_qs,     u"Wieder&herstellen\tStrg+Y"_qs, u"&Ausschneiden\tStrg+X"_qs,
-      u"&Kopieren\tStrg+C"_qs,       u"Einf&ügen\tStrg+V"_qs,         u"Löschen"_qs,
-      u"Alles auswählen\tStrg+A"_qs,
+      u"&Rückgängig\tStrg+Z"_s,     u"Wieder&herstellen\tStrg+Y"_s, u"&Ausschneiden\tStrg+X"_s,
+      u"&Kopieren\tStrg+C"_s,       u"Einf&ügen\tStrg+V"_s,         u"Löschen"_s,
+      u"Alles auswählen\tStrg+A"_s,
   };
   const QStringList English = {
-      u"&Undo\tCtrl+Z"_qs,  u"&Redo\tCtrl+Y"_qs, u"Cu&t\tCtrl+X"_qs,       u"&Copy\tCtrl+C"_qs,
-      u"&Paste\tCtrl+V"_qs, u"Delete"_qs,        u"Select All\tCtrl+A"_qs,
+      u"&Undo\tCtrl+Z"_s,  u"&Redo\tCtrl+Y"_s, u"Cu&t\tCtrl+X"_s,       u"&Copy\tCtrl+C"_s,
+      u"&Paste\tCtrl+V"_s, u"Delete"_s,        u"Select All\tCtrl+A"_s,
   };
   const QLocale User = QLocale::system();
   const QString Language = QLocale::languageToCode(QLocale(User.uiLanguages().value(0)).language());
-  const bool Catalogue = QTranslator().load(User, u"qtbase"_qs, u"_"_qs,
+  const bool Catalogue = QTranslator().load(User, u"qtbase"_s, u"_"_s,
                                             QLibraryInfo::path(QLibraryInfo::TranslationsPath));
   QStringList Expected;
   if (Language == u"de") {
@@ -63,11 +63,11 @@ TEST(QtTexts, TheInputsMenuSpeaksTheUsersLanguage) {
   Application.CreateForm(Form1);
   Form1->show();
   ASSERT_TRUE(QTest::qWaitForWindowActive(Form1));
-  EXPECT_EQ(InputMenu().join(u" | "_qs).toStdString(), Expected.join(u" | "_qs).toStdString())
+  EXPECT_EQ(InputMenu().join(u" | "_s).toStdString(), Expected.join(u" | "_s).toStdString())
       << Language.toStdString();
   // The window's own texts are the design's in every language.
-  EXPECT_EQ(Form1->windowTitle(), u"Form1"_qs);
-  EXPECT_EQ(Form1->Button1->text(), u"get md5"_qs);
+  EXPECT_EQ(Form1->windowTitle(), u"Form1"_s);
+  EXPECT_EQ(Form1->Button1->text(), u"get md5"_s);
   Application.DestroyComponents();
 }
 

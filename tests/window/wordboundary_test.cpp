@@ -22,24 +22,24 @@ TGapBuffer WithGapAt(const QString &Text, qsizetype At) {
 }
 
 TEST(WordBoundary, StopsWhereQtsLayoutOfTheWholeTextStops) {
-  const QString Hex = u"0123456789abcdef"_qs.repeated(40); // 640: past the stretch Qt sees
+  const QString Hex = u"0123456789abcdef"_s.repeated(40); // 640: past the stretch Qt sees
   const struct {
     const char *Name;
     QString Text;
   } Texts[] = {
       {"one long word", Hex},
-      {"a long word, a boundary just past the stretch", Hex.left(300) + u" x "_qs + Hex},
+      {"a long word, a boundary just past the stretch", Hex.left(300) + u" x "_s + Hex},
       {"long runs of spaces after a word and before one",
-       u"ab"_qs + Hex + QString(600, u' ') + u"cd"_qs + QString(300, u' ')},
+       u"ab"_s + Hex + QString(600, u' ') + u"cd"_s + QString(300, u' ')},
       {"a long word of ASCII and other letters",
-       Hex.left(400) + u"_é"_qs + Hex.left(300) + u"ש"_qs + Hex.left(200) + u"-"_qs + Hex},
-      {"a long run of one separator", u"ab "_qs + QString(700, u'-') + u"cd"_qs},
-      {"a long run of mixed separators", u"ab"_qs + u"-=.,"_qs.repeated(200) + u" cd"_qs},
+       Hex.left(400) + u"_é"_s + Hex.left(300) + u"ש"_s + Hex.left(200) + u"-"_s + Hex},
+      {"a long run of one separator", u"ab "_s + QString(700, u'-') + u"cd"_s},
+      {"a long run of mixed separators", u"ab"_s + u"-=.,"_s.repeated(200) + u" cd"_s},
       {"separators, then spaces, then a word",
-       u"x"_qs + QString(400, u'/') + QString(400, u' ') + u"y"_qs},
-      {"control characters, shown as spaces", u"ab"_qs + QString(500, QChar(1)) + u"\tcd"_qs},
-      {"a long word of surrogate pairs", u"👍🏽"_qs.repeated(200) + u" é\u0301 x"_qs},
-      {"ordinary words", u"the quick, brown fox (jumps) over--the lazy dog's back"_qs},
+       u"x"_s + QString(400, u'/') + QString(400, u' ') + u"y"_s},
+      {"control characters, shown as spaces", u"ab"_s + QString(500, QChar(1)) + u"\tcd"_s},
+      {"a long word of surrogate pairs", u"👍🏽"_s.repeated(200) + u" é\u0301 x"_s},
+      {"ordinary words", u"the quick, brown fox (jumps) over--the lazy dog's back"_s},
   };
   for (const auto &Text : Texts) {
     const qsizetype Size = Text.Text.size();
@@ -61,7 +61,7 @@ TEST(WordBoundary, StopsWhereQtsLayoutOfTheWholeTextStops) {
 // Each printable ASCII character between two words longer than what Qt is shown at once:
 // from both ends and from both sides of the character, as Qt's layout of the whole text.
 TEST(WordBoundary, EndsALongWordWhereQtDoes) {
-  const QString Word = u"0123456789abcdef"_qs.repeated(20);
+  const QString Word = u"0123456789abcdef"_s.repeated(20);
   for (char16_t C = 0x20; C < 0x7f; ++C) {
     const QString Text = Word + QChar(C) + Word;
     const TGapBuffer Chars = WithGapAt(Text, Text.size());
