@@ -16,6 +16,8 @@
 
 using platform::Application;
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // The input's context menu as a person sees it: each entry's label and shortcut.

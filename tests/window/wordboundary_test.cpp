@@ -10,6 +10,8 @@
 using platform::TGapBuffer;
 using platform::WordBoundary;
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // The text in a gap buffer whose gap is at At.
