@@ -1,5 +1,7 @@
 #include "platform/components/edit.h"
 
+#include "platform/components/accessibility.h"
+
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
@@ -407,6 +409,8 @@ void TEdit::setText(const QString &Text) {
   TextDirty = true;
   Cached.reset();
   FinishChange();
+  if (ReadOnly) // a result the program shows: heard at once, wherever the focus is
+    Announce(this, Text);
 }
 
 void TEdit::clear() {
