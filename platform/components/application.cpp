@@ -1,6 +1,7 @@
 #include "platform/components/application.h"
 
 #include "platform/components/accessibility.h"
+#include "platform/components/screenreaderwatch.h"
 #include "platform/components/windowsystemstart.h"
 
 #include <QApplication>
@@ -82,6 +83,7 @@ void TApplication::Initialize() {
 #endif
     const TWindowSystemStart Start;
     OwnedApp = std::make_unique<QApplication>(ArgCount, Args);
+    WatchForScreenReader();
   }
   // Forms are designed in the classic 11-pixel sans serif; where it is missing, a
   // face with the same metrics keeps the text within the designed fields.

@@ -1,6 +1,6 @@
 #include "platform/components/edit.h"
 
-#include "platform/components/accessibility.h"
+#include "platform/components/announcement.h"
 
 #include <QAccessible>
 #include <QApplication>
