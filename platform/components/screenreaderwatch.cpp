@@ -1,12 +1,14 @@
 #include "platform/components/screenreaderwatch.h"
 
 #include <QAccessible>
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDBusConnection>
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <QVariantMap>
+#include <QWidget>
 
 #include <algorithm>
 #include <mutex>
@@ -78,6 +80,22 @@ private:
 bool QtFollowsStatus = false;
 bool Watching = false;
 
+// A screen reader that starts after the program may have looked for the active window
+// before Qt's bridge answered, and would then hear nothing until the next key. Once the
+// bridge is up, it is told where the focus is (telling it again changes nothing for it).
+class TFocusTeller : public QAccessible::ActivationObserver {
+public:
+  void accessibilityActiveChanged(bool Active) override {
+    if (Active)
+      QTimer::singleShot(0, qApp, [] {
+        if (QWidget *Focus = QApplication::focusWidget(); Focus && QAccessible::isActive()) {
+          QAccessibleEvent Event(Focus, QAccessible::Focus);
+          QAccessible::updateAccessibility(&Event);
+        }
+      });
+  }
+};
+
 } // namespace
 
 void WatchForScreenReader() {
@@ -104,9 +122,11 @@ void WatchForScreenReader() {
     Created.clear();
   }
   if (Reader != nullptr) {
-    new TStatusWatch(QCoreApplication::instance(), Reader);
+    new TStatusWatch(qApp, Reader);
     Watching = true;
   }
+  static TFocusTeller FocusTeller;
+  QAccessible::installActivationObserver(&FocusTeller);
 }
 
 bool ScreenReaderCanStartLater() {
