@@ -52,9 +52,25 @@ observe() {
   sed 's/^/  heard: /' "$spoken"
 }
 
-# Each step listens from the end of what was heard before it.
+# Each step listens from the end of what was heard before it, and begins once Orca has
+# nothing left to do. Qt 6.4 waits only 100 ms for the screen reader to see a key before
+# the field acts on it; an Orca still busy with the last step answers later, sees the
+# caret move before the key that moved it, and presents it as if no key had.
 heard_before=0
-listen() { heard_before=$(wc -l <"$spoken"); }
+orca_pid=
+listen() {
+  [ -z "$orca_pid" ] || wait_until "Orca to be idle" orca_idle
+  heard_before=$(wc -l <"$spoken")
+}
+
+# orca_idle: whether Orca used no processor time for half a second.
+orca_idle() {
+  local before after
+  before=$(cut -d ' ' -f 14,15 "/proc/$orca_pid/stat")
+  sleep 0.5
+  after=$(cut -d ' ' -f 14,15 "/proc/$orca_pid/stat")
+  [ "$before" = "$after" ]
+}
 heard() { tail -n "+$((heard_before + 1))" "$spoken" | grep -qxF -- "$1"; }
 # hear UTTERANCE...: waits until each was heard, as a whole line, since the step began.
 hear() {
@@ -65,7 +81,6 @@ hear() {
 }
 
 # MD5TEXT_ORCA_DEBUG=FILE keeps Orca's own log of events and speech there (it slows Orca).
-orca_pid=
 start_orca() {
   orca --user-prefs "$work/orca" ${MD5TEXT_ORCA_DEBUG:+--debug-file "$MD5TEXT_ORCA_DEBUG"} \
     >"$work/orca.log" 2>&1 &
