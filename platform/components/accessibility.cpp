@@ -154,7 +154,7 @@ public:
                            int *End) const override {
     const qsizetype From = Piece(Offset, Type).first;
     if (From <= 0)
-      return Answer(0, 0, Start, End);
+      return Answer(From, From, Start, End);
     const auto [Before, To] = Piece(int(From - 1), Type);
     return Answer(Before, To, Start, End);
   }
@@ -162,7 +162,7 @@ public:
                           int *End) const override {
     const qsizetype To = Piece(Offset, Type).second;
     if (To < 0 || To >= characterCount())
-      return Answer(characterCount(), characterCount(), Start, End);
+      return Answer(To, To, Start, End);
     const auto [From, After] = Piece(int(To), Type);
     return Answer(From, After, Start, End);
   }

@@ -114,10 +114,10 @@ void WatchForScreenReader() {
     const std::lock_guard Lock(CreatedLock);
     for (QObject *Object : Created) {
       const QMetaObject *Meta = Object->metaObject();
-      if (Meta->indexOfSlot(ReadStatus) >= 0)
+      if (Meta->indexOfMethod(ReadStatus) >= 0)
         Reader = Object;
-      else if (Meta->indexOfSlot("checkEnabledState()") >= 0)
-        QtFollowsStatus = true; // Qt 6.5 and later: it subscribes to the status itself
+      else if (Meta->indexOfMethod("checkEnabledState()") >= 0)
+        QtFollowsStatus = true; // as Qt 6.8.2 does: it subscribes to the status itself
     }
     Created.clear();
   }

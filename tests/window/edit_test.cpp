@@ -670,6 +670,13 @@ TEST(EditAccessible, ReadsPiecesAtTheEnds) {
     EXPECT_EQ(std::pair(Start, End), std::pair(Case.Start, Case.End))
         << "kind " << Case.Type << " at " << Case.Offset;
   }
+  for (const int Outside : {-1, 12}) {
+    int Start = 0, End = 0;
+    Reader->textBeforeOffset(Outside, QAccessible::WordBoundary, &Start, &End);
+    EXPECT_EQ(std::pair(Start, End), std::pair(-1, -1)) << "before " << Outside;
+    Reader->textAfterOffset(Outside, QAccessible::WordBoundary, &Start, &End);
+    EXPECT_EQ(std::pair(Start, End), std::pair(-1, -1)) << "after " << Outside;
+  }
 }
 
 // A screen reader's edits keep one line, as a paste does; a replacement is undone in one
