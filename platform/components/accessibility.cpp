@@ -7,6 +7,10 @@
 #include <QAccessibleWidget>
 #include <QStyle>
 #include <QStyleOptionFrame>
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
+#include <utility>
 
 namespace platform {
 namespace {
@@ -18,6 +22,45 @@ class TFormAccessible : public QAccessibleWidget {
 public:
   explicit TFormAccessible(TForm *Form) : QAccessibleWidget(Form, QAccessible::Window) {}
 };
+
+// The piece of a field's text (a character, a word with the spaces after it, a sentence)
+// that holds Offset, as [first, second). Only a stretch around Offset is read, widened
+// until both ends are certain: the rules that find boundaries look a few characters
+// either side, so a boundary near a cut end of the stretch is not trusted. A word runs
+// from the start of one word to the start of the next, as AT-SPI's word-start unit does
+// and as the cursor moves by words, so that a screen reader speaks the word a Ctrl+Right
+// passed over.
+std::pair<qsizetype, qsizetype> SegmentAt(const TEdit &Edit, qsizetype Offset,
+                                          QTextBoundaryFinder::BoundaryType Type) {
+  const qsizetype Length = Edit.length();
+  const bool Words = Type == QTextBoundaryFinder::Word;
+  constexpr qsizetype Margin = 16;
+  for (qsizetype Around = 64;; Around *= 4) {
+    const qsizetype From = std::max<qsizetype>(0, Offset - Around);
+    const qsizetype To = std::min(Length, Offset + Around + 1);
+    const QString Stretch = Edit.mid(From, To - From);
+    QTextBoundaryFinder Finder(Type, Stretch);
+    const auto Begins = [&](qsizetype At) {
+      if (At == 0 || At == Length)
+        return true;
+      if ((From > 0 && At < From + Margin) || (To < Length && At > To - Margin))
+        return false;
+      Finder.setPosition(int(At - From));
+      return Words ? Finder.boundaryReasons().testFlag(QTextBoundaryFinder::StartOfItem)
+                   : Finder.isAtBoundary();
+    };
+    qsizetype Start = Offset;
+    while (Start > From && !Begins(Start))
+      --Start;
+    qsizetype End = Offset + 1;
+    while (End < To && !Begins(End))
+      ++End;
+    if (Begins(Start) && Begins(End))
+      return {Start, End};
+    if (From == 0 && To == Length) // cannot happen: both ends of the text begin pieces
+      return {0, Length};
+  }
+}
 
 // A single-line field as a screen reader reads it: its text, selection and cursor, each
 // read from the field at the cost of what is asked, and the places of characters as the
@@ -91,9 +134,37 @@ public:
     return int(Edit()->CharacterAt(Edit()->mapFromGlobal(Point)));
   }
   void scrollToSubstring(int, int End) override { Edit()->setCursorPosition(End); }
-  QString attributes(int Offset, int *Start, int *End) const override {
-    *Start = *End = Offset;
+  // The text has no attributes: one run covers it all. A screen reader walks the runs
+  // to read a stretch of text; an empty run at every offset makes it read one character
+  // short.
+  QString attributes(int, int *Start, int *End) const override {
+    *Start = 0;
+    *End = characterCount();
     return {};
+  }
+
+  // Characters, words and sentences are read around the offset, not from a copy of the
+  // whole text (Qt's default); the field is one line, so a line is the whole text.
+  QString textAtOffset(int Offset, QAccessible::TextBoundaryType Type, int *Start,
+                       int *End) const override {
+    const auto [From, To] = Piece(Offset, Type);
+    return Answer(From, To, Start, End);
+  }
+  QString textBeforeOffset(int Offset, QAccessible::TextBoundaryType Type, int *Start,
+                           int *End) const override {
+    const qsizetype From = Piece(Offset, Type).first;
+    if (From <= 0)
+      return Answer(From, From, Start, End);
+    const auto [Before, To] = Piece(int(From - 1), Type);
+    return Answer(Before, To, Start, End);
+  }
+  QString textAfterOffset(int Offset, QAccessible::TextBoundaryType Type, int *Start,
+                          int *End) const override {
+    const qsizetype To = Piece(Offset, Type).second;
+    if (To < 0 || To >= characterCount())
+      return Answer(To, To, Start, End);
+    const auto [From, After] = Piece(int(To), Type);
+    return Answer(From, After, Start, End);
   }
 
   // EditableText, offered only while the field is not read-only.
@@ -108,6 +179,37 @@ public:
 
 private:
   TEdit *Edit() const { return static_cast<TEdit *>(widget()); }
+
+  // The piece of text of the given kind that holds Offset; (-1, -1) for an offset outside
+  // the text, and an empty piece at the end of the text for characters.
+  std::pair<qsizetype, qsizetype> Piece(int Offset, QAccessible::TextBoundaryType Type) const {
+    const qsizetype Length = Edit()->length();
+    if (Offset < 0 || Offset > Length)
+      return {-1, -1};
+    switch (Type) {
+    case QAccessible::CharBoundary:
+      if (Offset == Length)
+        return {Length, Length};
+      return SegmentAt(*Edit(), Offset, QTextBoundaryFinder::Grapheme);
+    case QAccessible::WordBoundary:
+    case QAccessible::SentenceBoundary:
+      if (Length == 0)
+        return {0, 0};
+      return SegmentAt(*Edit(), std::min<qsizetype>(Offset, Length - 1),
+                       Type == QAccessible::WordBoundary ? QTextBoundaryFinder::Word
+                                                         : QTextBoundaryFinder::Sentence);
+    case QAccessible::LineBoundary:
+    case QAccessible::ParagraphBoundary:
+    case QAccessible::NoBoundary:
+      break;
+    }
+    return {0, Length};
+  }
+  QString Answer(qsizetype From, qsizetype To, int *Start, int *End) const {
+    *Start = int(From);
+    *End = int(To);
+    return From < 0 ? QString() : Edit()->mid(From, To - From);
+  }
 };
 
 QAccessibleInterface *CreateAccessible(const QString &, QObject *Object) {

@@ -1,6 +1,7 @@
 #include "platform/components/application.h"
 
 #include "platform/components/accessibility.h"
+#include "platform/components/screenreaderwatch.h"
 #include "platform/components/windowsystemstart.h"
 
 #include <QApplication>
@@ -97,6 +98,7 @@ void TApplication::Initialize() {
 #endif
     const TWindowSystemStart Start;
     OwnedApp = std::make_unique<QApplication>(ArgCount, Args);
+    WatchForScreenReader();
   }
   LoadQtTranslations();
   // Forms are designed in the classic 11-pixel sans serif; where it is missing, a

@@ -1,6 +1,8 @@
 #include "platform/components/edit.h"
 #include "platform/components/wordboundary.h"
 
+#include "platform/components/announcement.h"
+
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
@@ -475,6 +477,8 @@ void TEdit::setText(const QString &Text) {
   TextDirty = true;
   Cached.reset();
   FinishChange();
+  if (ReadOnly) // a result the program shows: heard at once, wherever the focus is
+    Announce(this, Text);
 }
 
 void TEdit::clear() {

@@ -18,6 +18,7 @@
 #include <QScopeGuard>
 #include <QStyleHints>
 #include <QTest>
+#include <QTextBoundaryFinder>
 #include <QTextCharFormat>
 
 #include <gtest/gtest.h>
@@ -709,6 +710,113 @@ TEST(EditAccessible, CharacterExtentsAndHitTestsFollowTheView) {
     EXPECT_NEAR(Rect.right(), Right, 1) << Case.Where;
     const QPoint Inside(Left + (Right - Left) / 4, Edit.height() / 2);
     EXPECT_EQ(Reader->offsetAtPoint(Edit.mapToGlobal(Inside)), At) << Case.Where;
+  }
+}
+
+// A screen reader reads a stretch of text by its attribute runs: the text has no
+// attributes, so one run covers it whatever the offset; an empty run at each offset made
+// Orca read a selection one character short.
+TEST(EditAccessible, OneAttributeRunCoversTheText) {
+  for (const QString &Text : {QString(), u"900150983CD24FB0D6963F7D28E17F72"_qs, Words(LongText)}) {
+    TField Edit(Text);
+    QAccessibleTextInterface *Reader =
+        QAccessible::queryAccessibleInterface(&Edit)->textInterface();
+    for (const int Offset : {0, int(Text.size() / 2), int(Text.size())}) {
+      int Start = -1, End = -1;
+      EXPECT_EQ(Reader->attributes(Offset, &Start, &End), QString());
+      EXPECT_EQ(Start, 0) << "at " << Offset << " of " << Text.size();
+      EXPECT_EQ(End, Text.size()) << "at " << Offset << " of " << Text.size();
+    }
+  }
+}
+
+// The pieces a screen reader asks for, found in the whole text: a character (a grapheme),
+// a word from one word start to the next (AT-SPI's word-start unit, which Ctrl+Right
+// follows), a sentence; the piece before and after. The field answers from a stretch
+// around the offset, so every offset of texts longer than that stretch, with a word longer
+// than it and characters of two code units, must give the same answers.
+TEST(EditAccessible, ReadsPiecesAsTheWholeTextDividesThem) {
+  using Kind = QAccessible::TextBoundaryType;
+  const auto Pieces = [](const QString &Text, Kind Type) {
+    QTextBoundaryFinder Finder(Type == QAccessible::CharBoundary   ? QTextBoundaryFinder::Grapheme
+                               : Type == QAccessible::WordBoundary ? QTextBoundaryFinder::Word
+                                                                   : QTextBoundaryFinder::Sentence,
+                               Text);
+    std::vector<int> Starts{0};
+    for (int At = 1; At < Text.size(); ++At) {
+      Finder.setPosition(At);
+      if (Type == QAccessible::WordBoundary
+              ? Finder.boundaryReasons().testFlag(QTextBoundaryFinder::StartOfItem)
+              : Finder.isAtBoundary())
+        Starts.push_back(At);
+    }
+    Starts.push_back(int(Text.size()));
+    return Starts;
+  };
+  const QString Texts[] = {
+      Words(1500),
+      u"One sentence. "_qs.repeated(40) + QString(700, u'x') + u" tail, end."_qs,
+      u"caf\u00e9 \U0001F600\U0001F600 \u05E9\u05DC\u05D5\u05DD, 42 times! "_qs.repeated(30),
+  };
+  for (const QString &Text : Texts) {
+    TField Edit(Text);
+    QAccessibleTextInterface *Reader =
+        QAccessible::queryAccessibleInterface(&Edit)->textInterface();
+    for (const Kind Type :
+         {QAccessible::CharBoundary, QAccessible::WordBoundary, QAccessible::SentenceBoundary}) {
+      const std::vector<int> Starts = Pieces(Text, Type);
+      for (int Offset = 0; Offset < Text.size(); ++Offset) {
+        const auto Next = std::upper_bound(Starts.begin(), Starts.end(), Offset);
+        const int From = *(Next - 1), To = *Next;
+        int Start = -1, End = -1;
+        ASSERT_EQ(Reader->textAtOffset(Offset, Type, &Start, &End), Text.mid(From, To - From))
+            << "kind " << Type << " at " << Offset;
+        ASSERT_EQ(std::pair(Start, End), std::pair(From, To))
+            << "kind " << Type << " at " << Offset;
+        Reader->textBeforeOffset(Offset, Type, &Start, &End);
+        const std::pair Before = From == 0 ? std::pair(0, 0) : std::pair(*(Next - 2), From);
+        ASSERT_EQ(std::pair(Start, End), Before) << "kind " << Type << " before " << Offset;
+        Reader->textAfterOffset(Offset, Type, &Start, &End);
+        const int Size = int(Text.size());
+        const std::pair After = To == Size ? std::pair(Size, Size) : std::pair(To, *(Next + 1));
+        ASSERT_EQ(std::pair(Start, End), After) << "kind " << Type << " after " << Offset;
+      }
+    }
+  }
+}
+
+// At the end of the text a character is empty and a word or sentence is the last one; a
+// line is the whole text, one line; an offset outside the text has no piece.
+TEST(EditAccessible, ReadsPiecesAtTheEnds) {
+  TField Edit(u"hello world"_qs);
+  QAccessibleTextInterface *Reader = QAccessible::queryAccessibleInterface(&Edit)->textInterface();
+  const struct {
+    int Offset;
+    QAccessible::TextBoundaryType Type;
+    const char *Text;
+    int Start, End;
+  } Cases[] = {
+      {11, QAccessible::CharBoundary, "", 11, 11},
+      {11, QAccessible::WordBoundary, "world", 6, 11},
+      {11, QAccessible::SentenceBoundary, "hello world", 0, 11},
+      {4, QAccessible::LineBoundary, "hello world", 0, 11},
+      {0, QAccessible::NoBoundary, "hello world", 0, 11},
+      {12, QAccessible::CharBoundary, "", -1, -1},
+      {-1, QAccessible::WordBoundary, "", -1, -1},
+  };
+  for (const auto &Case : Cases) {
+    int Start = 0, End = 0;
+    EXPECT_EQ(Reader->textAtOffset(Case.Offset, Case.Type, &Start, &End).toStdString(), Case.Text)
+        << "kind " << Case.Type << " at " << Case.Offset;
+    EXPECT_EQ(std::pair(Start, End), std::pair(Case.Start, Case.End))
+        << "kind " << Case.Type << " at " << Case.Offset;
+  }
+  for (const int Outside : {-1, 12}) {
+    int Start = 0, End = 0;
+    Reader->textBeforeOffset(Outside, QAccessible::WordBoundary, &Start, &End);
+    EXPECT_EQ(std::pair(Start, End), std::pair(-1, -1)) << "before " << Outside;
+    Reader->textAfterOffset(Outside, QAccessible::WordBoundary, &Start, &End);
+    EXPECT_EQ(std::pair(Start, End), std::pair(-1, -1)) << "after " << Outside;
   }
 }
 

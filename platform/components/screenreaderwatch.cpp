@@ -1,0 +1,138 @@
+#include "platform/components/screenreaderwatch.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QDBusConnection>
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <QVariantMap>
+#include <QWidget>
+
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
+// Qt's hooks for tools that follow every object (qhooks_p.h): a version, the table's size,
+// Qt's version, then the callbacks for an object added and removed.
+extern quintptr Q_CORE_EXPORT qtHookData[];
+
+namespace platform {
+namespace {
+
+enum : int { HookDataSize = 1, AddQObject = 3, RemoveQObject = 4 };
+
+// The objects created while Qt starts its accessibility, kept only for that moment. Qt's
+// D-Bus thread may create and delete objects at the same time.
+std::mutex CreatedLock;
+std::vector<QObject *> Created;
+quintptr PreviousAdd = 0, PreviousRemove = 0;
+
+void Added(QObject *Object) {
+  {
+    const std::lock_guard Lock(CreatedLock);
+    Created.push_back(Object);
+  }
+  if (PreviousAdd != 0)
+    reinterpret_cast<void (*)(QObject *)>(PreviousAdd)(Object);
+}
+
+void Removed(QObject *Object) {
+  {
+    const std::lock_guard Lock(CreatedLock);
+    Created.erase(std::remove(Created.begin(), Created.end(), Object), Created.end());
+  }
+  if (PreviousRemove != 0)
+    reinterpret_cast<void (*)(QObject *)>(PreviousRemove)(Object);
+}
+
+// Qt 6.4's AT-SPI bridge reads org.a11y.Status when the accessibility bus appears and
+// never again (its D-Bus layer had no property-change notification then): a screen
+// reader that starts later, and sets IsEnabled, is not heard. The object that reads the
+// status (class DBusConnection, slot serviceRegistered(), checked on Qt 6.4.2) is private
+// and has no parent, so it is found among the objects created while Qt starts its
+// accessibility. Later Qt versions subscribe to the status themselves.
+constexpr const char *ReadStatus = "serviceRegistered()";
+
+class TStatusWatch : public QObject {
+  Q_OBJECT
+public:
+  TStatusWatch(QObject *Parent, QObject *Reader) : QObject(Parent), Reader(Reader) {
+    // No sender named: naming org.a11y.Bus would make Qt ask the bus for its owner now,
+    // a round trip at every start.
+    QDBusConnection::sessionBus().connect(QString(), QStringLiteral("/org/a11y/bus"),
+                                          QStringLiteral("org.freedesktop.DBus.Properties"),
+                                          QStringLiteral("PropertiesChanged"), this,
+                                          SLOT(Changed(QString, QVariantMap, QStringList)));
+  }
+
+private slots:
+  void Changed(const QString &Interface, const QVariantMap &, const QStringList &) {
+    if (Interface == u"org.a11y.Status" && Reader)
+      QMetaObject::invokeMethod(Reader, "serviceRegistered");
+  }
+
+private:
+  QPointer<QObject> Reader;
+};
+
+bool QtFollowsStatus = false;
+bool Watching = false;
+
+// A screen reader that starts after the program may have looked for the active window
+// before Qt's bridge answered, and would then hear nothing until the next key. Once the
+// bridge is up, it is told where the focus is (telling it again changes nothing for it).
+class TFocusTeller : public QAccessible::ActivationObserver {
+public:
+  void accessibilityActiveChanged(bool Active) override {
+    if (Active)
+      QTimer::singleShot(0, qApp, [] {
+        if (QWidget *Focus = QApplication::focusWidget(); Focus && QAccessible::isActive()) {
+          QAccessibleEvent Event(Focus, QAccessible::Focus);
+          QAccessible::updateAccessibility(&Event);
+        }
+      });
+  }
+};
+
+} // namespace
+
+void WatchForScreenReader() {
+  if (qtHookData[HookDataSize] <= RemoveQObject || qtHookData[AddQObject] == quintptr(&Added))
+    return;
+  PreviousAdd = qtHookData[AddQObject];
+  PreviousRemove = qtHookData[RemoveQObject];
+  qtHookData[AddQObject] = reinterpret_cast<quintptr>(&Added);
+  qtHookData[RemoveQObject] = reinterpret_cast<quintptr>(&Removed);
+  QAccessible::isActive(); // makes Qt create its accessibility bridge, once
+  qtHookData[AddQObject] = PreviousAdd;
+  qtHookData[RemoveQObject] = PreviousRemove;
+
+  QObject *Reader = nullptr;
+  {
+    const std::lock_guard Lock(CreatedLock);
+    for (QObject *Object : Created) {
+      const QMetaObject *Meta = Object->metaObject();
+      if (Meta->indexOfMethod(ReadStatus) >= 0)
+        Reader = Object;
+      else if (Meta->indexOfMethod("checkEnabledState()") >= 0)
+        QtFollowsStatus = true; // as Qt 6.8.2 does: it subscribes to the status itself
+    }
+    Created.clear();
+  }
+  if (Reader != nullptr) {
+    new TStatusWatch(qApp, Reader);
+    Watching = true;
+  }
+  static TFocusTeller FocusTeller;
+  QAccessible::installActivationObserver(&FocusTeller);
+}
+
+bool ScreenReaderCanStartLater() {
+  return Watching || QtFollowsStatus;
+}
+
+} // namespace platform
+
+#include "screenreaderwatch.moc"

@@ -1,0 +1,23 @@
+// The program reaches into Qt 6.4 for the object that reads the accessibility bus's
+// status, so that a screen reader started later finds it (screenreaderwatch.cpp). On the
+// Qt it is built with, on X, that object must still be found, or Qt must follow the
+// status itself. Exit code 0 when so.
+#include "platform/components/application.h"
+#include "platform/components/screenreaderwatch.h"
+
+#include <QtGlobal>
+
+#include <cstdio>
+
+int main() {
+  platform::Application.Initialize();
+  if (!platform::ScreenReaderCanStartLater()) {
+    std::fprintf(stderr,
+                 "screen reader watch: on Qt %s the object that reads org.a11y.Status was not "
+                 "found; a screen reader started after the program will not find it\n",
+                 qVersion());
+    return 1;
+  }
+  std::printf("screen reader watch: found on Qt %s\n", qVersion());
+  return 0;
+}
