@@ -277,13 +277,13 @@ void TEdit::RemoveSelectedText() {
     return;
   Separate();
   History.Selection(State());
-  const QString Removed = Chars.mid(SelStart, SelEnd - SelStart);
-  History.SelectionRemoved(SelStart, Removed, SelStart <= Cursor && Cursor < SelEnd, State());
-  NotifyAccessibleRemove(SelStart, Removed);
-  Chars.remove(SelStart, SelEnd - SelStart);
+  const qsizetype Removed = SelEnd - SelStart;
+  NotifyAccessibleEdit(SelStart, Removed, false);
+  History.SelectionRemoved(Chars, SelStart, Removed, SelStart <= Cursor && Cursor < SelEnd,
+                           State());
   if (Cursor > SelStart)
     Cursor -= std::min(Cursor, SelEnd) - SelStart;
-  TextEdited(SelStart, 0, Removed.size());
+  TextEdited(SelStart, 0, Removed);
   InternalDeselect();
 }
 
@@ -343,6 +343,17 @@ void TEdit::NotifyAccessibleRemove(qsizetype At, const QString &Text) const {
     return;
   QAccessibleTextRemoveEvent Event(const_cast<TEdit *>(this), int(At), Text);
   QAccessible::updateAccessibility(&Event);
+}
+
+// The characters are in the text: after an insertion, before a removal. They are copied
+// only for a listener: a removed word may be megabytes.
+void TEdit::NotifyAccessibleEdit(qsizetype At, qsizetype Length, bool Inserted) const {
+  if (!QAccessible::isActive())
+    return;
+  if (Inserted)
+    NotifyAccessibleInsert(At, Chars.mid(At, Length));
+  else
+    NotifyAccessibleRemove(At, Chars.mid(At, Length));
 }
 
 void TEdit::CommitPreedit() {
@@ -518,8 +529,8 @@ void TEdit::StepHistory(bool Forward) {
     return;
   InternalDeselect();
   TEditHistory::TState Now = State();
-  const auto Changed = [this](qsizetype At, const QString &Text, bool Inserted) {
-    HistoryChanged(At, Text, Inserted);
+  const auto Changed = [this](qsizetype At, qsizetype Length, bool Inserted) {
+    HistoryChanged(At, Length, Inserted);
   };
   if (Forward)
     History.Redo(Chars, Now, Changed);
@@ -531,15 +542,14 @@ void TEdit::StepHistory(bool Forward) {
   FinishChange();
 }
 
-// A change undo or redo made: told as any edit is.
-void TEdit::HistoryChanged(qsizetype At, const QString &Text, bool Inserted) {
-  if (Inserted) {
-    NotifyAccessibleInsert(At, Text);
-    TextEdited(At, Text.size(), 0);
-  } else {
-    NotifyAccessibleRemove(At, Text);
-    TextEdited(At, 0, Text.size());
-  }
+// A change undo or redo makes: told as any edit is. A removal is told before it is made,
+// which what TextEdited keeps does not mind: it reads only inserted characters.
+void TEdit::HistoryChanged(qsizetype At, qsizetype Length, bool Inserted) {
+  NotifyAccessibleEdit(At, Length, Inserted);
+  if (Inserted)
+    TextEdited(At, Length, 0);
+  else
+    TextEdited(At, 0, Length);
 }
 
 void TEdit::cut() {

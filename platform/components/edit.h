@@ -142,7 +142,7 @@ private:
   void SelectionChangedInternally();
   void EmitCursorPositionChanged();
   void StepHistory(bool Forward);
-  void HistoryChanged(qsizetype At, const QString &Text, bool Inserted);
+  void HistoryChanged(qsizetype At, qsizetype Length, bool Inserted);
   TEditHistory::TState State() const;
 
   // Moves and selections by character and word, in the text's reading order.
@@ -175,6 +175,8 @@ private:
   QMenu *CreateContextMenu();
   void NotifyAccessibleInsert(qsizetype At, const QString &Text) const;
   void NotifyAccessibleRemove(qsizetype At, const QString &Text) const;
+  // Length characters at At inserted or removed, told only when something listens.
+  void NotifyAccessibleEdit(qsizetype At, qsizetype Length, bool Inserted) const;
 
   TGapBuffer Chars;
   qsizetype Cursor = 0, SelStart = 0, SelEnd = 0;
