@@ -61,9 +61,9 @@ bool IsTypedText(const QKeyEvent *Event) {
 // The X11 primary selection: the text last selected in a field, offered until another
 // program or a newer selection takes its place, as Qt's line edit offers it. Qt's line
 // edit copies the text at every selection; this offer names stretches of the field's
-// text and follows them through later edits, keeping only what an edit takes out (which
-// the edit has copied for its undo record already). So selecting a long text copies
-// nothing until someone pastes it, and no later edit copies more than it removes.
+// text and follows them through later edits, keeping only what an edit takes out of
+// them. So selecting a long text copies nothing until someone pastes it, and no later
+// edit copies more of it than it removes.
 class TSelectionData : public QMimeData {
 public:
   TSelectionData(const TEdit *Edit, qsizetype From, qsizetype To) : Edit(Edit) {
@@ -71,9 +71,10 @@ public:
   }
   QStringList formats() const override { return {QStringLiteral("text/plain")}; }
 
-  // Inserted characters replaced Removed at At in the field's text.
-  void Edited(qsizetype At, qsizetype Inserted, const QString &Removed) {
-    const qsizetype RemovedEnd = At + Removed.size(), Shift = Inserted - Removed.size();
+  // Inserted characters replace Removed ones at At in the field's text. Told of a removal
+  // before it is made, so that what the offer still needs of it can be read from Chars.
+  void Edited(qsizetype At, qsizetype Inserted, qsizetype Removed, const TGapBuffer &Chars) {
+    const qsizetype RemovedEnd = At + Removed, Shift = Inserted - Removed;
     std::vector<TPiece> Now;
     Now.reserve(Pieces.size() + 2);
     for (TPiece &Piece : Pieces) {
@@ -85,7 +86,7 @@ public:
         Append(Now, {Piece.From, std::min(Piece.To, At), {}, false});
       const qsizetype Low = std::max(Piece.From, At), High = std::min(Piece.To, RemovedEnd);
       if (Low < High) // taken out
-        Append(Now, {0, 0, Removed.mid(Low - At, High - Low), true});
+        Append(Now, {0, 0, Chars.mid(Low, High - Low), true});
       if (const qsizetype Right = std::max(Piece.From, RemovedEnd); Right < Piece.To)
         Append(Now, {Right + Shift, Piece.To + Shift, {}, false}); // after it
     }
@@ -311,10 +312,10 @@ TEditHistory::TState TEdit::State() const {
   return {Cursor, SelStart, SelEnd};
 }
 
-void TEdit::TextEdited(qsizetype At, qsizetype Inserted, const QString &Removed) {
-  DirectionEdited(At, Inserted, Removed.size());
+void TEdit::TextEdited(qsizetype At, qsizetype Inserted, qsizetype Removed) {
+  DirectionEdited(At, Inserted, Removed);
   if (Offered)
-    static_cast<TSelectionData *>(Offered.data())->Edited(At, Inserted, Removed);
+    static_cast<TSelectionData *>(Offered.data())->Edited(At, Inserted, Removed, Chars);
   TextDirty = true;
   Cached.reset();
 }
@@ -330,7 +331,7 @@ void TEdit::InternalInsert(const QString &Text) {
   // edit does (it moves the cursor before it records), and redo returns there.
   History.Inserted(Cursor, Text.size(), {Cursor + 1, SelStart, SelEnd});
   Cursor += Text.size();
-  TextEdited(Cursor - Text.size(), Text.size(), {});
+  TextEdited(Cursor - Text.size(), Text.size(), 0);
 }
 
 void TEdit::InternalDelete(bool WasBackspace, qsizetype Count) {
@@ -345,8 +346,8 @@ void TEdit::InternalDelete(bool WasBackspace, qsizetype Count) {
   else
     History.Deleted(Cursor, Removed, State());
   NotifyAccessibleRemove(Cursor, Removed);
+  TextEdited(Cursor, 0, Count);
   Chars.remove(Cursor, Count);
-  TextEdited(Cursor, 0, Removed);
 }
 
 void TEdit::RemoveSelectedText() {
@@ -354,13 +355,13 @@ void TEdit::RemoveSelectedText() {
     return;
   Separate();
   History.Selection(State());
-  const QString Removed = Chars.mid(SelStart, SelEnd - SelStart);
-  History.SelectionRemoved(SelStart, Removed, SelStart <= Cursor && Cursor < SelEnd, State());
-  NotifyAccessibleRemove(SelStart, Removed);
-  Chars.remove(SelStart, SelEnd - SelStart);
+  const qsizetype Removed = SelEnd - SelStart;
+  NotifyAccessibleEdit(SelStart, Removed, false);
+  TextEdited(SelStart, 0, Removed);
+  History.SelectionRemoved(Chars, SelStart, Removed, SelStart <= Cursor && Cursor < SelEnd,
+                           State());
   if (Cursor > SelStart)
     Cursor -= std::min(Cursor, SelEnd) - SelStart;
-  TextEdited(SelStart, 0, Removed);
   InternalDeselect();
 }
 
@@ -420,6 +421,17 @@ void TEdit::NotifyAccessibleRemove(qsizetype At, const QString &Text) const {
     return;
   QAccessibleTextRemoveEvent Event(const_cast<TEdit *>(this), int(At), Text);
   QAccessible::updateAccessibility(&Event);
+}
+
+// The characters are in the text: after an insertion, before a removal. They are copied
+// only for a listener: a removed word may be megabytes.
+void TEdit::NotifyAccessibleEdit(qsizetype At, qsizetype Length, bool Inserted) const {
+  if (!QAccessible::isActive())
+    return;
+  if (Inserted)
+    NotifyAccessibleInsert(At, Chars.mid(At, Length));
+  else
+    NotifyAccessibleRemove(At, Chars.mid(At, Length));
 }
 
 void TEdit::CommitPreedit() {
@@ -599,8 +611,8 @@ void TEdit::StepHistory(bool Forward) {
     return;
   InternalDeselect();
   TEditHistory::TState Now = State();
-  const auto Changed = [this](qsizetype At, const QString &Text, bool Inserted) {
-    HistoryChanged(At, Text, Inserted);
+  const auto Changed = [this](qsizetype At, qsizetype Length, bool Inserted) {
+    HistoryChanged(At, Length, Inserted);
   };
   if (Forward)
     History.Redo(Chars, Now, Changed);
@@ -612,15 +624,13 @@ void TEdit::StepHistory(bool Forward) {
   FinishChange();
 }
 
-// A change undo or redo made: told as any edit is.
-void TEdit::HistoryChanged(qsizetype At, const QString &Text, bool Inserted) {
-  if (Inserted) {
-    NotifyAccessibleInsert(At, Text);
-    TextEdited(At, Text.size(), {});
-  } else {
-    NotifyAccessibleRemove(At, Text);
-    TextEdited(At, 0, Text);
-  }
+// A change undo or redo makes: told as any edit is, a removal before it is made.
+void TEdit::HistoryChanged(qsizetype At, qsizetype Length, bool Inserted) {
+  NotifyAccessibleEdit(At, Length, Inserted);
+  if (Inserted)
+    TextEdited(At, Length, 0);
+  else
+    TextEdited(At, 0, Length);
 }
 
 void TEdit::cut() {

@@ -136,7 +136,8 @@ private:
   void RemoveSelectedText();
   void InternalInsert(const QString &Text);
   void InternalDelete(bool WasBackspace, qsizetype Count);
-  void TextEdited(qsizetype At, qsizetype Inserted, const QString &Removed);
+  // Inserted characters replaced Removed ones at At; a removal is told before it is made.
+  void TextEdited(qsizetype At, qsizetype Inserted, qsizetype Removed);
   void FinishChange();
   void Separate();
   void InternalDeselect();
@@ -144,7 +145,7 @@ private:
   void SelectionChangedInternally();
   void EmitCursorPositionChanged();
   void StepHistory(bool Forward);
-  void HistoryChanged(qsizetype At, const QString &Text, bool Inserted);
+  void HistoryChanged(qsizetype At, qsizetype Length, bool Inserted);
   TEditHistory::TState State() const;
 
   // Moves and selections by character and word, in the text's reading order.
@@ -177,6 +178,8 @@ private:
   QMenu *CreateContextMenu();
   void NotifyAccessibleInsert(qsizetype At, const QString &Text) const;
   void NotifyAccessibleRemove(qsizetype At, const QString &Text) const;
+  // Length characters at At inserted or removed, told only when something listens.
+  void NotifyAccessibleEdit(qsizetype At, qsizetype Length, bool Inserted) const;
 
   TGapBuffer Chars;
   qsizetype Cursor = 0, SelStart = 0, SelEnd = 0;

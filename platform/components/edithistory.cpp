@@ -28,12 +28,12 @@ void TEditHistory::Push(TRecord Record) {
   Done = Records.size();
 }
 
-void TEditHistory::PushRun(TType Type, qsizetype Pos, qsizetype Length, const QString &Text) {
+void TEditHistory::PushRun(TType Type, qsizetype Pos, qsizetype Length, TTaken Text) {
   TRecord Run;
   Run.Type = Type;
   Run.Pos = Pos;
   Run.Length = Length;
-  Run.Text = Text;
+  Run.Text = std::move(Text);
   Push(std::move(Run));
 }
 
@@ -54,30 +54,35 @@ void TEditHistory::Inserted(qsizetype At, qsizetype Length, const TState &Before
   PushRun(Insert, At, Length, {});
 }
 
+// A run joins the one before it when it can; else it is a record of its own, which undo
+// and redo take in the same step all the same.
 void TEditHistory::Backspaced(qsizetype At, const QString &Text, const TState &Before) {
   TRecord *Last = Open(Before);
-  if (Last != nullptr && Last->Type == Remove && Last->Pos == At + Text.size()) {
+  if (Last != nullptr && Last->Type == Remove && Last->Pos == At + Text.size() &&
+      Last->Text.isCopy()) {
     Last->Pos = At;
     Last->Text.prepend(Text);
+    Last->Length = Last->Text.size();
     return;
   }
-  PushRun(Remove, At, 0, Text);
+  PushRun(Remove, At, Text.size(), TTaken(Text));
 }
 
 void TEditHistory::Deleted(qsizetype At, const QString &Text, const TState &Before) {
   TRecord *Last = Open(Before);
-  if (Last != nullptr && Last->Type == Delete && Last->Pos == At) {
+  if (Last != nullptr && Last->Type == Delete && Last->Pos == At && Last->Text.isCopy()) {
     Last->Text.append(Text);
+    Last->Length = Last->Text.size();
     return;
   }
-  PushRun(Delete, At, 0, Text);
+  PushRun(Delete, At, Text.size(), TTaken(Text));
 }
 
-void TEditHistory::SelectionRemoved(qsizetype At, const QString &Text, bool CursorAtStart,
-                                    const TState &Before) {
+void TEditHistory::SelectionRemoved(TGapBuffer &Chars, qsizetype At, qsizetype Length,
+                                    bool CursorAtStart, const TState &Before) {
   Open(Before);
   // Qt's line edit tells the two apart by where the cursor was; undo groups them alike.
-  PushRun(CursorAtStart ? DeleteSelection : RemoveSelection, At, 0, Text);
+  PushRun(CursorAtStart ? DeleteSelection : RemoveSelection, At, Length, Chars.take(At, Length));
 }
 
 void TEditHistory::Undo(TGapBuffer &Chars, TState &State, const TChanged &Changed) {
@@ -86,9 +91,8 @@ void TEditHistory::Undo(TGapBuffer &Chars, TState &State, const TChanged &Change
     TRecord &Step = Records[--Done];
     switch (Step.Type) {
     case Insert:
-      Step.Text = Chars.mid(Step.Pos, Step.Length);
-      Chars.remove(Step.Pos, Step.Length);
-      Changed(Step.Pos, Step.Text, false);
+      Changed(Step.Pos, Step.Length, false);
+      Step.Text = Chars.take(Step.Pos, Step.Length);
       State.Cursor = Step.Pos;
       break;
     case SetSelection:
@@ -98,12 +102,12 @@ void TEditHistory::Undo(TGapBuffer &Chars, TState &State, const TChanged &Change
     case RemoveSelection:
     case Delete:
     case DeleteSelection:
-      Chars.insert(Step.Pos, Step.Text);
-      Changed(Step.Pos, Step.Text, true);
+      Chars.put(Step.Pos, Step.Text);
+      Changed(Step.Pos, Step.Length, true);
       State.Cursor = Step.Pos;
       // Backspacing ends behind what it took back, deleting in front of it.
       if (Step.Type == Remove || Step.Type == RemoveSelection)
-        State.Cursor += Step.Text.size();
+        State.Cursor += Step.Length;
       break;
     case Separator:
       continue;
@@ -123,9 +127,8 @@ void TEditHistory::Redo(TGapBuffer &Chars, TState &State, const TChanged &Change
     TRecord &Step = Records[Done++];
     switch (Step.Type) {
     case Insert:
-      Chars.insert(Step.Pos, Step.Text);
-      Changed(Step.Pos, Step.Text, true);
-      Step.Text = QString(); // the text holds it again
+      Chars.put(Step.Pos, Step.Text); // the text holds it again, the record nothing
+      Changed(Step.Pos, Step.Length, true);
       State.Cursor = Step.Pos + Step.Length;
       break;
     case SetSelection:
@@ -136,8 +139,8 @@ void TEditHistory::Redo(TGapBuffer &Chars, TState &State, const TChanged &Change
     case Delete:
     case RemoveSelection:
     case DeleteSelection:
-      Chars.remove(Step.Pos, Step.Text.size());
-      Changed(Step.Pos, Step.Text, false);
+      Changed(Step.Pos, Step.Length, false);
+      Step.Text = Chars.take(Step.Pos, Step.Length);
       State.SelStart = State.SelEnd = 0;
       State.Cursor = Step.Pos;
       break;

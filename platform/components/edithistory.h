@@ -3,7 +3,9 @@
 // Deletes is one, a removed selection and what replaced it are one, a paste is one.
 // Where Qt's line edit keeps a record of 20 bytes a character, a record here holds a
 // run, and the text of an insertion is kept only while it is undone: a 16 MiB paste
-// costs its undo nothing.
+// costs its undo nothing. A run that was most of the text keeps the text's own array
+// (TGapBuffer::take), so removing a pasted word of megabytes, and undoing that, copies
+// only what stays.
 #pragma once
 
 #include "platform/components/gapbuffer.h"
@@ -22,8 +24,9 @@ public:
   struct TState {
     qsizetype Cursor = 0, SelStart = 0, SelEnd = 0;
   };
-  // Told of each change undo or redo makes to the text: Text inserted or removed at At.
-  using TChanged = std::function<void(qsizetype At, const QString &Text, bool Inserted)>;
+  // Told of each change undo or redo makes to the text: Length characters inserted or
+  // removed at At; after an insertion and before a removal, so that they are in the text.
+  using TChanged = std::function<void(qsizetype At, qsizetype Length, bool Inserted)>;
 
   void Clear();
   // Ends the step being recorded: the next change starts a new one.
@@ -32,11 +35,12 @@ public:
   // The selection as it was before a change that removes or replaces it.
   void Selection(const TState &State);
   void Inserted(qsizetype At, qsizetype Length, const TState &Before);
-  // Characters removed before the cursor (Backspace), after it (Delete), or as a
-  // selection; Text is what was removed from At.
+  // Characters removed before the cursor (Backspace) or after it (Delete); Text is what
+  // was removed from At.
   void Backspaced(qsizetype At, const QString &Text, const TState &Before);
   void Deleted(qsizetype At, const QString &Text, const TState &Before);
-  void SelectionRemoved(qsizetype At, const QString &Text, bool CursorAtStart,
+  // Removes the selection, Length characters from At, from Chars and records them.
+  void SelectionRemoved(TGapBuffer &Chars, qsizetype At, qsizetype Length, bool CursorAtStart,
                         const TState &Before);
 
   bool CanUndo() const { return Done > 0; }
@@ -51,8 +55,8 @@ private:
   struct TRecord {
     TType Type = Separator;
     qsizetype Pos = 0;    // where the run starts
-    qsizetype Length = 0; // an insertion's length
-    QString Text;         // the removed characters; an insertion's while it is undone
+    qsizetype Length = 0; // the run's length
+    TTaken Text;          // the removed characters; an insertion's while it is undone
     TState State;         // what a marker (Separator, SetSelection) restores
   };
 
@@ -60,8 +64,8 @@ private:
   // run may extend.
   TRecord *Open(const TState &Before);
   void Push(TRecord Record);
-  // A run of characters inserted (Length of them) or removed (Text) at Pos.
-  void PushRun(TType Type, qsizetype Pos, qsizetype Length, const QString &Text);
+  // A run of Length characters inserted at Pos, or removed from there (Text).
+  void PushRun(TType Type, qsizetype Pos, qsizetype Length, TTaken Text);
 
   std::vector<TRecord> Records;
   std::size_t Done = 0; // the records before this one are in effect

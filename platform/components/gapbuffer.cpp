@@ -106,6 +106,55 @@ void TGapBuffer::remove(qsizetype From, qsizetype Length) {
   Size -= Length; // else they join the gap moved before them
 }
 
+TTaken TGapBuffer::take(qsizetype From, qsizetype Length) {
+  TTaken Taken;
+  if (Length <= 0)
+    return Taken;
+  Taken.From = From;
+  Taken.Length = Length;
+  const qsizetype Stays = Size - Length;
+  if (Stays >= Length) {
+    Taken.Copy = mid(From, Length);
+    remove(From, Length);
+    return Taken;
+  }
+  // The gap at From, where the next edit most likely is, with room to type.
+  TGapBuffer Rest;
+  if (Stays > 0) {
+    Rest.Capacity = Stays + std::max<qsizetype>(64, Stays / 8);
+    Rest.Data = Allocate(Rest.Capacity);
+    copy(0, From, Rest.Data.get());
+    copy(From + Length, Stays - From, Rest.Data.get() + Rest.Capacity - (Stays - From));
+    Rest.Size = Stays;
+    Rest.GapStart = From;
+  }
+  Taken.Whole = std::move(*this);
+  *this = std::move(Rest);
+  return Taken;
+}
+
+void TGapBuffer::put(qsizetype At, TTaken &Taken) {
+  if (!Taken.isCopy() && At == Taken.From && Size + Taken.Length == Taken.Whole.Size)
+    *this = std::move(Taken.Whole); // it holds this text with the characters in place
+  else
+    insert(At, Taken.text());
+  Taken = TTaken();
+}
+
+void TTaken::prepend(QStringView Chars) {
+  Copy.prepend(Chars);
+  Length = Copy.size();
+}
+
+void TTaken::append(QStringView Chars) {
+  Copy.append(Chars);
+  Length = Copy.size();
+}
+
+QString TTaken::text() const {
+  return isCopy() ? Copy : Whole.mid(From, Length);
+}
+
 void TGapBuffer::assign(QStringView Chars) {
   Data.reset();
   Size = Capacity = GapStart = 0;

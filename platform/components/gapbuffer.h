@@ -8,11 +8,25 @@
 #include <QStringView>
 
 #include <memory>
+#include <utility>
 
 namespace platform {
 
+class TTaken;
+
 class TGapBuffer {
 public:
+  TGapBuffer() = default;
+  // A buffer moved from is empty.
+  TGapBuffer(TGapBuffer &&Other) noexcept { *this = std::move(Other); }
+  TGapBuffer &operator=(TGapBuffer &&Other) noexcept {
+    Data = std::move(Other.Data);
+    Size = std::exchange(Other.Size, 0);
+    Capacity = std::exchange(Other.Capacity, 0);
+    GapStart = std::exchange(Other.GapStart, 0);
+    return *this;
+  }
+
   qsizetype size() const { return Size; }
   bool isEmpty() const { return Size == 0; }
   QChar at(qsizetype At) const { return QChar(Data[At < GapStart ? At : At + Gap()]); }
@@ -30,6 +44,12 @@ public:
 
   void insert(qsizetype At, QStringView Chars);
   void remove(qsizetype From, qsizetype Length);
+  // Removes Length characters from From and keeps them, to be put back by put(). A removal
+  // of most of the text keeps the whole array and copies what stays instead, so either
+  // costs the smaller part: Ctrl+Backspace on a pasted word of megabytes copies nothing.
+  TTaken take(qsizetype From, qsizetype Length);
+  // Puts back at At what take() removed from there; the text must be as take() left it.
+  void put(qsizetype At, TTaken &Taken);
   // Replaces everything, taking no more room than the text needs.
   void assign(QStringView Chars);
 
@@ -45,6 +65,28 @@ private:
 
   std::unique_ptr<char16_t[], TFree> Data;
   qsizetype Size = 0, Capacity = 0, GapStart = 0;
+};
+
+// Characters that TGapBuffer::take removed: a copy of them, or the array of the whole
+// text they were removed from, as it was.
+class TTaken {
+public:
+  TTaken() = default;
+  explicit TTaken(QString Chars) : Copy(std::move(Chars)), Length(Copy.size()) {}
+
+  qsizetype size() const { return Length; }
+  // A copy can grow by a neighbouring run; a whole text cannot.
+  bool isCopy() const { return Whole.isEmpty(); }
+  void prepend(QStringView Chars);
+  void append(QStringView Chars);
+  // A copy of the characters, for whoever must be told them.
+  QString text() const;
+
+private:
+  friend class TGapBuffer;
+  QString Copy;
+  TGapBuffer Whole; // the text before the removal, which began at From
+  qsizetype From = 0, Length = 0;
 };
 
 } // namespace platform

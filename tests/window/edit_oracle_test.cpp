@@ -256,6 +256,8 @@ TEST(EditOracle, KeysAndMouseDoWhatQtsLineEditDoes) {
       {"a word past the laid-out stretch",
        u"head "_s + HexDigits(2100) + u" mid-"_s + HexDigits(1100) + u" tail"_s},
       {"one word of 5,000 hex digits", HexDigits(5000)},
+      // Letters of two bytes and of two code units: a removed run must come back whole.
+      {"one word of 3,000 letters beyond Latin-1", QString(u"жΩ𝐀éß"_qs).repeated(500)},
   };
   const struct {
     const char *Name, *Steps;
@@ -292,6 +294,14 @@ TEST(EditOracle, KeysAndMouseDoWhatQtsLineEditDoes) {
       {"cut and paste back", "ShiftWordLeft Cut Home Paste Undo Redo"},
       {"copy and paste over a selection", "Home ShiftWordRight Copy End ShiftLeft ShiftLeft Paste"},
       {"cut everything and paste twice", "SelectAll Cut Paste Paste Undo Undo"},
+      // Removing most of the text keeps its array for undo: with the edit point before the
+      // removed run, then inside it, and with typing after the removal.
+      {"removing most of the text, undone and redone",
+       "Home Right Right type:ж ShiftEnd ShiftLeft Backspace type:x Undo Undo Redo Redo Undo "
+       "Undo type:y"},
+      {"removing most of the text around an edit",
+       "Home click:130 type:ж Home Right ShiftEnd ShiftLeft Delete Undo Redo Undo End "
+       "CtrlBackspace Undo Redo Undo"},
       {"clicks", "click:5 click:60 click:130 click:250 click:262"},
       // Past both ends and between every few pixels of a short text at either edge.
       {"clicks across the field",
