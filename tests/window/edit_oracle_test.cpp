@@ -257,7 +257,7 @@ TEST(EditOracle, KeysAndMouseDoWhatQtsLineEditDoes) {
        u"head "_s + HexDigits(2100) + u" mid-"_s + HexDigits(1100) + u" tail"_s},
       {"one word of 5,000 hex digits", HexDigits(5000)},
       // Letters of two bytes and of two code units: a removed run must come back whole.
-      {"one word of 3,000 letters beyond Latin-1", QString(u"жΩ𝐀éß"_qs).repeated(500)},
+      {"one word of 3,000 letters beyond Latin-1", QString(u"жΩ𝐀éß"_s).repeated(500)},
   };
   const struct {
     const char *Name, *Steps;

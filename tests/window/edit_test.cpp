@@ -717,7 +717,7 @@ TEST(EditAccessible, CharacterExtentsAndHitTestsFollowTheView) {
 // attributes, so one run covers it whatever the offset; an empty run at each offset made
 // Orca read a selection one character short.
 TEST(EditAccessible, OneAttributeRunCoversTheText) {
-  for (const QString &Text : {QString(), u"900150983CD24FB0D6963F7D28E17F72"_qs, Words(LongText)}) {
+  for (const QString &Text : {QString(), u"900150983CD24FB0D6963F7D28E17F72"_s, Words(LongText)}) {
     TField Edit(Text);
     QAccessibleTextInterface *Reader =
         QAccessible::queryAccessibleInterface(&Edit)->textInterface();
@@ -755,8 +755,8 @@ TEST(EditAccessible, ReadsPiecesAsTheWholeTextDividesThem) {
   };
   const QString Texts[] = {
       Words(1500),
-      u"One sentence. "_qs.repeated(40) + QString(700, u'x') + u" tail, end."_qs,
-      u"caf\u00e9 \U0001F600\U0001F600 \u05E9\u05DC\u05D5\u05DD, 42 times! "_qs.repeated(30),
+      u"One sentence. "_s.repeated(40) + QString(700, u'x') + u" tail, end."_s,
+      u"caf\u00e9 \U0001F600\U0001F600 \u05E9\u05DC\u05D5\u05DD, 42 times! "_s.repeated(30),
   };
   for (const QString &Text : Texts) {
     TField Edit(Text);
@@ -788,7 +788,7 @@ TEST(EditAccessible, ReadsPiecesAsTheWholeTextDividesThem) {
 // At the end of the text a character is empty and a word or sentence is the last one; a
 // line is the whole text, one line; an offset outside the text has no piece.
 TEST(EditAccessible, ReadsPiecesAtTheEnds) {
-  TField Edit(u"hello world"_qs);
+  TField Edit(u"hello world"_s);
   QAccessibleTextInterface *Reader = QAccessible::queryAccessibleInterface(&Edit)->textInterface();
   const struct {
     int Offset;
