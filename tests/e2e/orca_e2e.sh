@@ -71,8 +71,16 @@ orca_idle() {
   after=$(cut -d ' ' -f 14,15 "/proc/$orca_pid/stat")
   [ "$before" = "$after" ]
 }
-heard() { tail -n "+$((heard_before + 1))" "$spoken" | grep -qxF -- "$1"; }
-# hear UTTERANCE...: waits until each was heard, as a whole line, since the step began.
+# heard WORDING: whether Orca said it, as a whole line, since the step began. Orca words
+# some things differently from release to release: WORDING lists each release's words
+# for the one fact, split by '|' (Orca 43's first, then Orca 48's).
+heard() {
+  local wordings wording patterns=()
+  IFS='|' read -ra wordings <<<"$1"
+  for wording in "${wordings[@]}"; do patterns+=(-e "$wording"); done
+  tail -n "+$((heard_before + 1))" "$spoken" | grep -qxF "${patterns[@]}"
+}
+# hear WORDING...: waits until each was heard.
 hear() {
   local utterance
   for utterance in "$@"; do
@@ -100,7 +108,10 @@ else
   find_window
   start_orca
 fi
-hear "Form1 frame." "get md5 push button."
+# Orca 48 drops the period after the window and calls a push button a button.
+window_said="Form1 frame.|Form1 frame"
+button_said="get md5 push button.|get md5 button."
+hear "$window_said" "$button_said"
 
 # A person holds a modifier until the key has done its work: Orca reads the key and its
 # modifiers from the last key event, so a Ctrl let go at once (as xdotool does) would
@@ -114,7 +125,8 @@ with_ctrl() {
   xdotool keyup ctrl
 }
 
-# type_echoed TEXT: types TEXT a key at a time, each echoed by its name.
+# type_echoed TEXT: types TEXT a key at a time, each echoed by its name (Orca 43 with a
+# space after it).
 type_echoed() {
   local i key
   for ((i = 0; i < ${#1}; i++)); do
@@ -122,7 +134,7 @@ type_echoed() {
     listen
     xdotool type "$key"
     [ "$key" = " " ] && key=space
-    hear "$key "
+    hear "$key |$key"
   done
 }
 
@@ -152,10 +164,12 @@ digest=$(printf %s "$text" | md5sum | cut -c 1-32 | tr a-f A-F)
 
 listen
 xdotool key shift+Tab
-hear "get md5 push button."
+hear "$button_said"
 listen
 xdotool key space
-hear "notification $digest."
+# Orca 43 reads the notification the program raises before Qt 6.8; Orca 48 reads Qt
+# 6.8's announcement as the digest alone.
+hear "notification $digest.|$digest"
 
 # Tab selects a field's text: the selection is read whole.
 listen
