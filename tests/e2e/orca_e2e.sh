@@ -27,7 +27,7 @@ export XDG_CACHE_HOME=$work/home/.cache GSETTINGS_BACKEND=memory
 spoken=$work/spoken
 touch "$spoken"
 
-# speech-dispatcher, started by Orca, with one output module: each utterance appended to
+# speech-dispatcher, with one output module: each utterance appended to
 # $spoken, one a line. The module quotes $DATA for single quotes itself; the null ALSA
 # device stands for a sound card.
 mkdir -p "$XDG_CONFIG_HOME/speech-dispatcher/modules"
@@ -46,10 +46,11 @@ eval "$(dbus-launch --sh-syntax)"
 on_exit "kill $DBUS_SESSION_BUS_PID 2>/dev/null"
 start_window_manager
 
-# Show what was heard when a step fails.
+# Show what was heard, and the end of Orca's own output, when a step fails.
 observe() {
   echo
   sed 's/^/  heard: /' "$spoken"
+  tail -n 20 "$work/orca.log" | sed 's/^/  orca: /'
 }
 
 # Each step listens from the end of what was heard before it, and begins once Orca has
@@ -71,8 +72,16 @@ orca_idle() {
   after=$(cut -d ' ' -f 14,15 "/proc/$orca_pid/stat")
   [ "$before" = "$after" ]
 }
-heard() { tail -n "+$((heard_before + 1))" "$spoken" | grep -qxF -- "$1"; }
-# hear UTTERANCE...: waits until each was heard, as a whole line, since the step began.
+# heard WORDING: whether Orca said it, as a whole line, since the step began. Orca words
+# some things differently from release to release: WORDING lists each release's words
+# for the one fact, split by '|' (Orca 43's first, then Orca 48's).
+heard() {
+  local wordings wording patterns=()
+  IFS='|' read -ra wordings <<<"$1"
+  for wording in "${wordings[@]}"; do patterns+=(-e "$wording"); done
+  tail -n "+$((heard_before + 1))" "$spoken" | grep -qxF "${patterns[@]}"
+}
+# hear WORDING...: waits until each was heard.
 hear() {
   local utterance
   for utterance in "$@"; do
@@ -80,13 +89,36 @@ hear() {
   done
 }
 
+# Orca will not start while another Orca of the same user runs anywhere on the machine:
+# it looks for one by name, across sessions and displays, and ends at once if it finds
+# one. So wait for any other run's Orca to end before starting, and at exit wait for ours
+# to end, so that the next test's Orca does not find it still shutting down.
+orca_alone() { ! pgrep -u "$(id -u)" -x orca >/dev/null; }
+orca_ended() { [ ! -e "/proc/$1" ] || [ "$(cut -d ' ' -f 3 "/proc/$1/stat" 2>/dev/null)" = Z ]; }
+stop_orca() {
+  local i
+  kill "$1" 2>/dev/null || return 0
+  for ((i = 0; i < 100; i++)); do
+    orca_ended "$1" && return 0
+    sleep 0.1
+  done
+  kill -9 "$1" 2>/dev/null
+}
+
 # MD5TEXT_ORCA_DEBUG=FILE keeps Orca's own log of events and speech there (it slows Orca).
 start_orca() {
+  wait_until "no other Orca of this user to run" orca_alone
+  # speech-dispatcher is started here and waited for, not left to Orca to start: when it
+  # was not up soon enough (a busy machine), Orca 48 found no speech server, failed to
+  # fall back, and its first words ("Screen reader on.") were never said. No idle
+  # timeout: it lives as long as the test.
+  speech-dispatcher -d -t 0 >"$work/speech-dispatcher.log" 2>&1
+  wait_until "speech-dispatcher to listen" test -S "$XDG_RUNTIME_DIR/speech-dispatcher/speechd.sock"
   orca --user-prefs "$work/orca" ${MD5TEXT_ORCA_DEBUG:+--debug-file "$MD5TEXT_ORCA_DEBUG"} \
     >"$work/orca.log" 2>&1 &
   orca_pid=$!
   disown # stopped below; the shell need not report how
-  on_exit "kill $orca_pid 2>/dev/null"
+  on_exit "stop_orca $orca_pid"
   hear "Screen reader on."
 }
 
@@ -100,7 +132,10 @@ else
   find_window
   start_orca
 fi
-hear "Form1 frame." "get md5 push button."
+# Orca 48 drops the period after the window and calls a push button a button.
+window_said="Form1 frame.|Form1 frame"
+button_said="get md5 push button.|get md5 button."
+hear "$window_said" "$button_said"
 
 # A person holds a modifier until the key has done its work: Orca reads the key and its
 # modifiers from the last key event, so a Ctrl let go at once (as xdotool does) would
@@ -114,7 +149,8 @@ with_ctrl() {
   xdotool keyup ctrl
 }
 
-# type_echoed TEXT: types TEXT a key at a time, each echoed by its name.
+# type_echoed TEXT: types TEXT a key at a time, each echoed by its name (Orca 43 with a
+# space after it).
 type_echoed() {
   local i key
   for ((i = 0; i < ${#1}; i++)); do
@@ -122,7 +158,7 @@ type_echoed() {
     listen
     xdotool type "$key"
     [ "$key" = " " ] && key=space
-    hear "$key "
+    hear "$key |$key"
   done
 }
 
@@ -152,10 +188,12 @@ digest=$(printf %s "$text" | md5sum | cut -c 1-32 | tr a-f A-F)
 
 listen
 xdotool key shift+Tab
-hear "get md5 push button."
+hear "$button_said"
 listen
 xdotool key space
-hear "notification $digest."
+# Orca 43 reads the notification the program raises before Qt 6.8; Orca 48 reads Qt
+# 6.8's announcement as the digest alone.
+hear "notification $digest.|$digest"
 
 # Tab selects a field's text: the selection is read whole.
 listen
