@@ -18,6 +18,7 @@
 #include "digest/md5.h"
 #include "oracle.h"
 #include "platform/components/application.h"
+#include "resident.h"
 #include "window/Unit1.h"
 
 #include <QApplication>
@@ -105,14 +106,6 @@ double PeakRssBytes() {
   rusage Usage{};
   getrusage(RUSAGE_SELF, &Usage);
   return double(Usage.ru_maxrss) * 1024.0;
-}
-
-// The resident set now, rather than its peak so far: the base the paste's peak grows from.
-double RssBytes() {
-  std::ifstream Statm("/proc/self/statm");
-  double Pages = 0, Resident = 0;
-  Statm >> Pages >> Resident;
-  return Resident * double(sysconf(_SC_PAGESIZE));
 }
 
 double Seconds(const QElapsedTimer &Clock) {

@@ -9,6 +9,7 @@
 //
 // Usage: selection_bench MEBIBYTES
 #include "platform/components/edit.h"
+#include "resident.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -16,22 +17,12 @@
 #include <QKeyEvent>
 #include <QMimeData>
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-double RssBytes() {
-  std::ifstream Statm("/proc/self/statm");
-  double Pages = 0, Resident = 0;
-  Statm >> Pages >> Resident;
-  return Resident * double(sysconf(_SC_PAGESIZE));
-}
 
 double Milliseconds(const QElapsedTimer &Clock) {
   return double(Clock.nsecsElapsed()) / 1e6;
