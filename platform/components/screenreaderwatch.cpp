@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QDBusAbstractInterface>
 #include <QDBusConnection>
 #include <QMetaObject>
 #include <QObject>
@@ -55,22 +56,29 @@ void Removed(QObject *Object) {
 // accessibility. Later Qt versions subscribe to the status themselves.
 constexpr const char *ReadStatus = "serviceRegistered()";
 
-class TStatusWatch : public QObject {
+// The accessibility bus's properties as a proxy whose D-Bus signal is a Qt signal, so it
+// can be connected by function pointer. No service named: naming org.a11y.Bus would make
+// Qt ask the bus for its owner now, a round trip at every start; any sender is heard.
+class TBusProperties : public QDBusAbstractInterface {
   Q_OBJECT
 public:
-  TStatusWatch(QObject *Parent, QObject *Reader) : QObject(Parent), Reader(Reader) {
-    // No sender named: naming org.a11y.Bus would make Qt ask the bus for its owner now,
-    // a round trip at every start.
-    QDBusConnection::sessionBus().connect(QString(), QStringLiteral("/org/a11y/bus"),
-                                          QStringLiteral("org.freedesktop.DBus.Properties"),
-                                          QStringLiteral("PropertiesChanged"), this,
-                                          SLOT(Changed(QString, QVariantMap, QStringList)));
-  }
+  explicit TBusProperties(QObject *Parent)
+      : QDBusAbstractInterface(QString(), QStringLiteral("/org/a11y/bus"),
+                               "org.freedesktop.DBus.Properties", QDBusConnection::sessionBus(),
+                               Parent) {}
+signals:
+  void PropertiesChanged(const QString &Interface, const QVariantMap &Changed,
+                         const QStringList &Invalidated);
+};
 
-private slots:
-  void Changed(const QString &Interface, const QVariantMap &, const QStringList &) {
-    if (Interface == u"org.a11y.Status" && Reader)
-      QMetaObject::invokeMethod(Reader, "serviceRegistered");
+class TStatusWatch : public QObject {
+public:
+  TStatusWatch(QObject *Parent, QObject *Reader) : QObject(Parent), Reader(Reader) {
+    connect(new TBusProperties(this), &TBusProperties::PropertiesChanged, this,
+            [this](const QString &Interface) {
+              if (Interface == u"org.a11y.Status" && this->Reader)
+                QMetaObject::invokeMethod(this->Reader, "serviceRegistered");
+            });
   }
 
 private:
