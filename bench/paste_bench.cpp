@@ -16,6 +16,7 @@
 //
 // Usage: paste_bench MEBIBYTES [IDLE-SECONDS]
 #include "digest/md5.h"
+#include "keys.h"
 #include "oracle.h"
 #include "platform/components/application.h"
 #include "resident.h"
@@ -115,15 +116,6 @@ double Seconds(const QElapsedTimer &Clock) {
 double Median(std::vector<double> Values) {
   std::sort(Values.begin(), Values.end());
   return Values[Values.size() / 2];
-}
-
-// Sends a key press and release to the input, and waits for the field to be painted.
-void Key(QWidget *Target, int Key, Qt::KeyboardModifiers Modifiers, const QString &Chars = {}) {
-  QKeyEvent Press(QEvent::KeyPress, Key, Modifiers, Chars);
-  QApplication::sendEvent(Target, &Press);
-  QKeyEvent Release(QEvent::KeyRelease, Key, Modifiers, Chars);
-  QApplication::sendEvent(Target, &Release);
-  Target->repaint();
 }
 
 // Keystrokes at the end of the input, each until painted: an "x" typed and taken back

@@ -8,6 +8,7 @@
 // Needs an X display (the offscreen platform has no selection): xvfb-run -a.
 //
 // Usage: selection_bench MEBIBYTES
+#include "keys.h"
 #include "platform/components/edit.h"
 #include "resident.h"
 
@@ -26,14 +27,6 @@ namespace {
 
 double Milliseconds(const QElapsedTimer &Clock) {
   return double(Clock.nsecsElapsed()) / 1e6;
-}
-
-void Key(QWidget *Target, int Key, Qt::KeyboardModifiers Modifiers, const QString &Chars = {}) {
-  QKeyEvent Press(QEvent::KeyPress, Key, Modifiers, Chars);
-  QApplication::sendEvent(Target, &Press);
-  QKeyEvent Release(QEvent::KeyRelease, Key, Modifiers, Chars);
-  QApplication::sendEvent(Target, &Release);
-  Target->repaint();
 }
 
 } // namespace
