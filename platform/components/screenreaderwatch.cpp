@@ -12,7 +12,9 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 // Qt's hooks for tools that follow every object (qhooks_p.h): a version, the table's size,
@@ -24,14 +26,20 @@ namespace {
 
 enum : int { HookDataSize = 1, AddQObject = 3, RemoveQObject = 4 };
 
-// The objects created while Qt starts its accessibility, kept only for that moment. Qt's
-// D-Bus thread may create and delete objects at the same time.
+// The objects this thread creates while Qt starts its accessibility, kept only for that
+// moment. Qt's D-Bus thread may delete some of them at any time, even during the search,
+// and creates objects of its own, which are not recorded: the one looked for is made on
+// the thread that starts accessibility. The hooks stay installed once the search is over,
+// doing nothing: a thread that read a hook just before it was put back could otherwise call
+// the null one put back.
 std::mutex CreatedLock;
 std::vector<QObject *> Created;
+std::atomic<bool> Recording = false;
+std::thread::id Starter;
 quintptr PreviousAdd = 0, PreviousRemove = 0;
 
 void Added(QObject *Object) {
-  {
+  if (Recording && std::this_thread::get_id() == Starter) {
     const std::lock_guard Lock(CreatedLock);
     Created.push_back(Object);
   }
@@ -39,8 +47,10 @@ void Added(QObject *Object) {
     reinterpret_cast<void (*)(QObject *)>(PreviousAdd)(Object);
 }
 
+// Called near the end of ~QObject, before the memory goes: an object deleted during the
+// search waits here until the search has read it.
 void Removed(QObject *Object) {
-  {
+  if (Recording) {
     const std::lock_guard Lock(CreatedLock);
     Created.erase(std::remove(Created.begin(), Created.end(), Object), Created.end());
   }
@@ -109,13 +119,13 @@ public:
 void WatchForScreenReader() {
   if (qtHookData[HookDataSize] <= RemoveQObject || qtHookData[AddQObject] == quintptr(&Added))
     return;
+  Starter = std::this_thread::get_id();
   PreviousAdd = qtHookData[AddQObject];
   PreviousRemove = qtHookData[RemoveQObject];
+  Recording = true;
   qtHookData[AddQObject] = reinterpret_cast<quintptr>(&Added);
   qtHookData[RemoveQObject] = reinterpret_cast<quintptr>(&Removed);
   QAccessible::isActive(); // makes Qt create its accessibility bridge, once
-  qtHookData[AddQObject] = PreviousAdd;
-  qtHookData[RemoveQObject] = PreviousRemove;
 
   QObject *Reader = nullptr;
   {
@@ -128,6 +138,7 @@ void WatchForScreenReader() {
         QtFollowsStatus = true; // as Qt 6.8.2 does: it subscribes to the status itself
     }
     Created.clear();
+    Recording = false;
   }
   if (Reader != nullptr) {
     new TStatusWatch(qApp, Reader);
