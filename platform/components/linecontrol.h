@@ -1,0 +1,171 @@
+// TLineControl: what a single-line text field holds and does, with no window: the text (a
+// gap buffer), the cursor, the selection, the undo history, the text's direction and the
+// input method's text being composed, edited as Qt's line edit edits (the same keys, undo
+// steps, word and character moves). It draws nothing and owns no clipboard: it tells a
+// listener what each change did, and the field turns that into repaints, signals and
+// accessibility events.
+#pragma once
+
+#include "platform/components/edithistory.h"
+#include "platform/components/gapbuffer.h"
+#include "platform/components/paragraphdirection.h"
+
+#include <QClipboard>
+#include <QList>
+#include <QString>
+#include <QTextLayout>
+
+class QInputMethodEvent;
+class QKeyEvent;
+
+namespace platform {
+
+// The text a single-line field keeps of a pasted or dropped text: everything before the
+// first line break (CR, LF, CRLF, U+2028 or U+2029), so what the field shows is what
+// it holds.
+QString FirstLine(const QString &Text);
+
+class TLineControl {
+public:
+  // Told of every change, in the order made. Edits are told as they happen; the rest when
+  // a change is finished, when the text, cursor and selection agree again.
+  class TListener {
+  public:
+    virtual ~TListener() = default;
+    // Length characters were inserted at At (they are in the text), or are about to be
+    // removed from At (they still are).
+    virtual void Inserted(qsizetype At, qsizetype Length) = 0;
+    virtual void Removing(qsizetype At, qsizetype Length) = 0;
+    // The whole text is about to be replaced by Text, as a program sets it.
+    virtual void Replacing(const QString &Text) = 0;
+    // A finished change altered the text; the selection; the cursor's position; the input
+    // method's text being composed.
+    virtual void TextChanged() = 0;
+    virtual void SelectionChanged() = 0;
+    virtual void CursorMoved() = 0;
+    virtual void PreeditChanged() = 0;
+    // A change is over: whatever follows the cursor (an input method) may look again.
+    virtual void Finished() = 0;
+    // Requests: end the input method's composition (committing it, which comes back as
+    // an input method event), or drop it; put text on the clipboard; paste from it.
+    virtual void CommitInputMethod() = 0;
+    virtual void ResetInputMethod() = 0;
+    virtual void Copy(const QString &Text) = 0;
+    virtual void Paste(QClipboard::Mode Mode) = 0;
+  };
+
+  // What a key did: not the field's (the window may use it), typed text, or a command.
+  enum class TKeyResult { Ignored, Typed, Handled };
+
+  explicit TLineControl(TListener &Listener) : Listener(Listener) {}
+
+  // The whole text, made contiguous: a copy of every character.
+  QString text() const { return Chars.text(); }
+  qsizetype length() const { return Chars.size(); }
+  // Characters [From, From + Length), clipped to the text.
+  QString mid(qsizetype From, qsizetype Length) const { return Chars.mid(From, Length); }
+  const TGapBuffer &Buffer() const { return Chars; }
+  // Replaces the text, with the cursor at its end and no undo history, as a program does.
+  void setText(const QString &Text);
+  void clear();
+
+  qsizetype cursorPosition() const { return Cursor; }
+  void setCursorPosition(qsizetype Position);
+  bool hasSelectedText() const { return SelStart < SelEnd; }
+  QString selectedText() const;
+  // The selection [SelectionFrom, SelectionTo), empty when there is none.
+  qsizetype SelectionFrom() const { return SelStart; }
+  qsizetype SelectionTo() const { return SelEnd; }
+  // Where a selection is anchored: the end the cursor is not at (the cursor without one).
+  qsizetype Anchor() const;
+  // Selects from Start over Length characters (backwards when negative); the cursor
+  // ends at the far end.
+  void setSelection(qsizetype Start, qsizetype Length);
+  void selectAll();
+  void deselect();
+  void home(bool Mark);
+  void end(bool Mark);
+  // Moves the cursor to Position, selecting from where it was (Mark) or not.
+  void MoveCursor(qsizetype Position, bool Mark);
+  // Steps forward (positive) or back in the text's logical order, as Qt's line edit steps.
+  void CursorForward(bool Mark, int Steps);
+  void CursorWord(bool Forward, bool Mark);
+  // Selects the word at Position, without the spaces after it, as a double click does.
+  void SelectWordAt(qsizetype Position);
+  // The next cursor position after From (Forward) or before it, by character or by word.
+  qsizetype CursorPositionFrom(qsizetype From, bool Forward, bool Words) const;
+  // The start of the character (grapheme cluster) holding position At.
+  qsizetype GraphemeStart(qsizetype At) const;
+
+  // Inserts Text at the cursor, replacing the selection, as typing does.
+  void insert(const QString &Text);
+  void backspace();
+  void del();
+  // Inserts Text's first line, replacing the selection; one step of undo.
+  void Paste(const QString &Text);
+  // Copies the selection to the clipboard and removes it.
+  void cut();
+  // Removes the selection: as a drag that moved it elsewhere does, and (DeleteSelection)
+  // as the context menu's Delete does, a step of undo of its own.
+  void RemoveSelection();
+  void DeleteSelection();
+  // Moves Length characters at From to At (a position in the text as it is), as one step
+  // of undo, and selects them there: text dragged within the field.
+  void MoveText(qsizetype From, qsizetype Length, qsizetype At);
+
+  bool isUndoAvailable() const { return !ReadOnly && History.CanUndo(); }
+  bool isRedoAvailable() const { return !ReadOnly && History.CanRedo(); }
+  void undo() { StepHistory(false); }
+  void redo() { StepHistory(true); }
+
+  bool isReadOnly() const { return ReadOnly; }
+  void setReadOnly(bool Value) { ReadOnly = Value; }
+  bool IsRightToLeft() const { return Direction.IsRightToLeft(); }
+
+  // Keys, as Qt's line edit takes them; and whether a key is the field's before the
+  // window can take it as a shortcut.
+  TKeyResult ProcessKey(const QKeyEvent &Event);
+  bool WantsKey(const QKeyEvent &Event) const;
+  // An input method's event; the field ignores it while read-only.
+  void ProcessInputMethod(const QInputMethodEvent &Event);
+
+  // The input method's text being composed at the cursor, where its cursor is in it, and
+  // whether it hides the cursor; its formats, from the start of that text.
+  const QString &Preedit() const { return PreeditText; }
+  int PreeditCursor() const { return PreeditCursorAt; }
+  bool PreeditHidesCursor() const { return HideCursor; }
+  const QList<QTextLayout::FormatRange> &PreeditFormats() const { return Formats; }
+  // Commits the text being composed, as any move of the cursor does.
+  void CommitPreedit();
+
+private:
+  void RemoveSelectedText();
+  void InternalInsert(const QString &Text);
+  void InternalDelete(bool WasBackspace, qsizetype Count);
+  void InternalDeselect();
+  // Inserted characters replaced Removed ones at At; a removal is told before it is made.
+  void TextEdited(qsizetype At, qsizetype Inserted, qsizetype Removed);
+  void FinishChange();
+  void SelectionChangedInternally();
+  void EmitCursorPositionChanged();
+  void Separate() { History.Separate(); }
+  void StepHistory(bool Forward);
+  TEditHistory::TState State() const { return {Cursor, SelStart, SelEnd}; }
+
+  TListener &Listener;
+  TGapBuffer Chars;
+  qsizetype Cursor = 0, SelStart = 0, SelEnd = 0;
+  bool ReadOnly = false;
+  // Changed since the listener was last told.
+  bool TextDirty = false, SelectionDirty = false;
+  qsizetype LastCursor = 0;
+  TEditHistory History;
+  TParagraphDirection Direction;
+
+  QString PreeditText;
+  int PreeditCursorAt = 0;
+  bool HideCursor = false;
+  QList<QTextLayout::FormatRange> Formats;
+};
+
+} // namespace platform

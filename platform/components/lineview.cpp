@@ -1,0 +1,232 @@
+#include "platform/components/lineview.h"
+
+#include "platform/components/wordboundary.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPalette>
+#include <QTextLine>
+
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
+
+namespace platform {
+namespace {
+
+// How many characters around the cursor are laid out: far more than the field shows of
+// its narrowest glyphs, so that what is shown is laid out as the whole line would be.
+constexpr qsizetype Reach = 1024;
+
+} // namespace
+
+// The laid-out stretch [From, To) of the text, with the input method's text being composed.
+struct TLineView::TStretch {
+  qsizetype From = 0, To = 0;
+  qsizetype PreeditAt = 0;
+  int PreeditLength = 0;
+  bool Whole = false;
+  QTextLayout Layout;
+  // How high the stretch's glyphs reach, fallback fonts' included.
+  int Height = 0;
+
+  QTextLine Line() const { return Layout.lineAt(0); }
+  int Local(qsizetype At) const {
+    At = std::clamp(At, From, To);
+    return int(At - From + (PreeditLength && At > PreeditAt ? PreeditLength : 0));
+  }
+  qsizetype Global(int At) const {
+    qsizetype Position = From + At;
+    if (PreeditLength && Position > PreeditAt)
+      Position = std::max(PreeditAt, Position - PreeditLength);
+    return std::clamp(Position, From, To);
+  }
+  qreal X(qsizetype At) const { return Line().cursorToX(Local(At)); }
+  // Whether the cursor at At is far enough inside for what is around it to be laid out.
+  bool Covers(qsizetype At, qsizetype Size) const {
+    return (From == 0 || At - From >= Reach / 4) && (To == Size || To - At >= Reach / 4);
+  }
+};
+
+TLineView::TLineView(const TLineControl &Control) : Control(Control) {}
+
+TLineView::~TLineView() = default;
+
+void TLineView::Invalidate() {
+  Stale = true;
+}
+
+void TLineView::TextReplaced() {
+  Scroll.FromLeftEnd = true;
+  Stale = true;
+}
+
+void TLineView::Update(const QFont &NewFont) {
+  const qsizetype Cursor = Control.cursorPosition(), Size = Control.length();
+  if (!Stale && Stretch && Font == NewFont && Stretch->Covers(Cursor, Size))
+    return;
+  Stale = false;
+  Font = NewFont;
+  // Around the cursor, and around the character at the left edge while it is near.
+  qsizetype Low = Cursor, High = Cursor;
+  if (!Scroll.Whole && !Scroll.FromLeftEnd && std::abs(Scroll.At - Cursor) < Reach) {
+    Low = std::min(Low, Scroll.At);
+    High = std::max(High, Scroll.At);
+  }
+  auto Made = std::make_unique<TStretch>();
+  Made->From = Low - Reach <= 0 ? 0 : Control.GraphemeStart(Low - Reach);
+  Made->To = High + Reach >= Size ? Size : Control.GraphemeStart(High + Reach);
+  Made->Whole = Made->From == 0 && Made->To == Size;
+  const QString Text = Control.mid(Made->From, Made->To - Made->From);
+  Made->Layout.setText(Displayed(Text));
+  Made->Layout.setFont(Font);
+  Made->Layout.setCacheEnabled(true);
+  QTextOption Option;
+  Option.setFlags(QTextOption::IncludeTrailingSpaces);
+  Option.setTextDirection(Control.IsRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+  Made->Layout.setTextOption(Option);
+  if (const QString &Preedit = Control.Preedit(); !Preedit.isEmpty()) {
+    Made->PreeditAt = Cursor;
+    Made->PreeditLength = int(Preedit.size());
+    Made->Layout.setPreeditArea(int(Cursor - Made->From), Preedit);
+    QList<QTextLayout::FormatRange> Formats = Control.PreeditFormats();
+    for (QTextLayout::FormatRange &Format : Formats)
+      Format.start += int(Cursor - Made->From);
+    Made->Layout.setFormats(Formats);
+  }
+  Made->Layout.beginLayout();
+  Made->Layout.createLine();
+  Made->Layout.endLayout();
+  Made->Height = QFontMetrics(Font).boundingRect(Text + Control.Preedit()).height();
+  Stretch = std::move(Made);
+}
+
+// One line high, centred in the contents, as Qt's line edit places it: the font's line,
+// or the box its text's glyphs fill where that is higher (glyphs from a taller fallback
+// font, rounding at some scale factors). Qt measures its whole text; the stretch laid
+// out stands for it here.
+QRect TLineView::LineRect(const QRect &Contents) const {
+  const int Height = std::max(QFontMetrics(Font).height(), Stretch->Height);
+  return QRect(Contents.x() + HorizontalMargin, Contents.y() + (Contents.height() - Height + 1) / 2,
+               Contents.width() - 2 * HorizontalMargin, Height);
+}
+
+// How far the line is raised (or lowered) to keep the font's baseline, whatever scripts
+// the stretch holds.
+int TLineView::Baseline() const {
+  return qRound(Stretch->Line().ascent()) - QFontMetrics(Font).ascent();
+}
+
+int TLineView::ScrollIn() const {
+  const TStretch &View = *Stretch;
+  if (Scroll.Whole && View.Whole)
+    return Scroll.Pixels;
+  const bool RightToLeft = Control.IsRightToLeft();
+  if (Scroll.FromLeftEnd) {
+    // The left end is the text's end in a right-to-left text.
+    const qsizetype LeftEnd = RightToLeft ? Control.length() : 0;
+    if (LeftEnd >= View.From && LeftEnd <= View.To)
+      return qRound(View.X(LeftEnd)) + Scroll.Pixels;
+    return std::numeric_limits<int>::min() / 2; // the left end lies left of the stretch
+  }
+  if (Scroll.At < View.From)
+    return RightToLeft ? std::numeric_limits<int>::max() / 2 : std::numeric_limits<int>::min() / 2;
+  if (Scroll.At > View.To)
+    return RightToLeft ? std::numeric_limits<int>::min() / 2 : std::numeric_limits<int>::max() / 2;
+  return qRound(View.X(Scroll.At) + Scroll.Into);
+}
+
+int TLineView::ScrollToCursor(const QRect &Contents) {
+  const TStretch &View = *Stretch;
+  const qsizetype Size = Control.length();
+  const int Width = LineRect(Contents).width();
+  const int CursorX = qRound(View.X(Control.cursorPosition()));
+  const int Used = qRound(View.Line().naturalTextWidth()) + 1;
+  const bool RightToLeft = Control.IsRightToLeft();
+  const bool LeftEdge = RightToLeft ? View.To == Size : View.From == 0;
+  const bool RightEdge = RightToLeft ? View.From == 0 : View.To == Size;
+  int Hs = ScrollIn();
+  if (LeftEdge && RightEdge && Used <= Width)
+    Hs = RightToLeft ? Used - Width + 1 : 0;
+  else if (CursorX - Hs >= Width)
+    Hs = CursorX - Width + 1;
+  else if (CursorX - Hs < 0 && (!RightEdge || Hs < Used))
+    Hs = CursorX;
+  else if (RightEdge && Used - Hs < Width)
+    Hs = Used - Width + 1;
+  else if (LeftEdge)
+    Hs = std::max(0, Hs);
+  Scroll.Pixels = Hs;
+  Scroll.Whole = View.Whole;
+  Scroll.FromLeftEnd = false;
+  Scroll.At = View.Global(View.Line().xToCursor(Hs, QTextLine::CursorOnCharacter));
+  Scroll.Into = Hs - View.X(Scroll.At);
+  return Hs;
+}
+
+qsizetype TLineView::PositionAt(QPoint Point, const QRect &Contents) const {
+  const int X = Point.x() - LineRect(Contents).x() + ScrollIn();
+  return Stretch->Global(Stretch->Line().xToCursor(X));
+}
+
+qsizetype TLineView::CharacterAt(QPoint Point, const QRect &Contents) const {
+  const int X = Point.x() - LineRect(Contents).x() + ScrollIn();
+  return Stretch->Global(Stretch->Line().xToCursor(X, QTextLine::CursorOnCharacter));
+}
+
+bool TLineView::InSelection(QPoint Point, const QRect &Contents) const {
+  if (!Control.hasSelectedText())
+    return false;
+  const qsizetype At = CharacterAt(Point, Contents);
+  return At >= Control.SelectionFrom() && At < Control.SelectionTo();
+}
+
+QRect TLineView::CharacterRect(qsizetype At, const QRect &Contents) const {
+  const TStretch &View = *Stretch;
+  if (At < View.From || At >= View.To)
+    return {};
+  const qreal X1 = View.X(At), X2 = View.X(Control.CursorPositionFrom(At, true, false));
+  const QRect Line = LineRect(Contents);
+  const int Left = Line.x() - ScrollIn() + qRound(std::min(X1, X2));
+  return QRect(Left, Line.y(), qRound(std::abs(X2 - X1)), Line.height());
+}
+
+QRect TLineView::CursorRect(qsizetype At, const QRect &Contents, int CursorWidth) const {
+  const QTextLine Line = Stretch->Line();
+  int Local = Stretch->Local(At);
+  if (At == Control.cursorPosition() && !Control.Preedit().isEmpty())
+    Local += Control.PreeditCursor();
+  const int X = qRound(Line.cursorToX(Local));
+  const QRect LineBox = LineRect(Contents);
+  // Qt's line edit's rectangle: 5 pixels left of the cursor and 4 right of it, the line's
+  // height and one more, where the line is drawn.
+  return QRect(X - 5, 0, CursorWidth + 9, int(Line.height()) + 1)
+      .translated(LineBox.x() - ScrollIn(), LineBox.y() - Baseline());
+}
+
+void TLineView::Draw(QPainter &Painter, const QPalette &Palette, const QRect &Contents,
+                     bool ShowCursor, int CursorWidth) const {
+  const TStretch &View = *Stretch;
+  const QPoint TopLeft = LineRect(Contents).topLeft() - QPoint(ScrollIn(), Baseline());
+  Painter.setPen(Palette.text().color());
+  QList<QTextLayout::FormatRange> Selections;
+  if (Control.hasSelectedText()) {
+    const qsizetype Start = std::clamp(Control.SelectionFrom(), View.From, View.To);
+    const qsizetype End = std::clamp(Control.SelectionTo(), View.From, View.To);
+    if (End > Start) {
+      QTextLayout::FormatRange Selection;
+      Selection.start = View.Local(Start);
+      Selection.length = View.Local(End) - Selection.start;
+      Selection.format.setBackground(Palette.brush(QPalette::Highlight));
+      Selection.format.setForeground(Palette.brush(QPalette::HighlightedText));
+      Selections.append(Selection);
+    }
+  }
+  View.Layout.draw(&Painter, TopLeft, Selections, Contents);
+  if (ShowCursor)
+    View.Layout.drawCursor(&Painter, TopLeft,
+                           View.Local(Control.cursorPosition()) + Control.PreeditCursor(),
+                           CursorWidth);
+}
+
+} // namespace platform

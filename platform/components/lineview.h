@@ -1,0 +1,85 @@
+// TLineView: how a single-line field shows its control's text. Only a stretch of the text
+// around the cursor is laid out (far more than the field can show), so showing a 16 MiB
+// text costs what showing a short one does; the line is scrolled as Qt's line edit
+// scrolls it. The view reads the control and the field's font; the field tells it when
+// either changes, and gives it the rectangle it draws in.
+#pragma once
+
+#include "platform/components/linecontrol.h"
+
+#include <QFont>
+#include <QPoint>
+#include <QRect>
+#include <QTextLayout>
+
+#include <memory>
+
+class QPainter;
+class QPalette;
+
+namespace platform {
+
+class TLineView {
+public:
+  // Qt's line edit keeps its text two pixels inside the contents rectangle.
+  static constexpr int HorizontalMargin = 2;
+
+  explicit TLineView(const TLineControl &Control);
+  ~TLineView();
+
+  // The text or the text being composed changed: the stretch is laid out again.
+  void Invalidate();
+  // The whole text was replaced: the scroll stays where it was, in pixels from the line's
+  // left end, until it is next scrolled.
+  void TextReplaced();
+  // Lays out the stretch again, in Font, if the text changed or the cursor has come near
+  // its ends. Called after every change of the control, so what follows reads a view
+  // that matches it.
+  void Update(const QFont &Font);
+  // Scrolls as Qt's line edit scrolls as it paints: the cursor stays in view, a text that
+  // fits is aligned to its reading direction, and a text's end is not left short of the
+  // far edge. Returns the scroll, in the laid-out line's pixels.
+  int ScrollToCursor(const QRect &Contents);
+
+  // Where the line is drawn in the contents rectangle: its text's height, centred, as Qt's
+  // line edit places it.
+  QRect LineRect(const QRect &Contents) const;
+  // The text position under Point, between characters; the character drawn under it
+  // (its end when past the last); whether Point is on a selected character.
+  qsizetype PositionAt(QPoint Point, const QRect &Contents) const;
+  qsizetype CharacterAt(QPoint Point, const QRect &Contents) const;
+  bool InSelection(QPoint Point, const QRect &Contents) const;
+  // Where character At is drawn; empty when it is not laid out (far out of view).
+  QRect CharacterRect(qsizetype At, const QRect &Contents) const;
+  // The rectangle a cursor CursorWidth wide at At covers, with room around it for the
+  // input method's window (at the control's cursor, within the text being composed).
+  QRect CursorRect(qsizetype At, const QRect &Contents, int CursorWidth) const;
+  // Draws the line, with the selection and, if ShowCursor, the cursor, as last scrolled.
+  void Draw(QPainter &Painter, const QPalette &Palette, const QRect &Contents, bool ShowCursor,
+            int CursorWidth) const;
+
+private:
+  struct TStretch;
+  // The scroll last painted. Qt's line edit keeps it in pixels of the whole line; where
+  // only a stretch is laid out, it is kept as the character at the left edge and how far
+  // into it the edge falls, which later stretches can find again.
+  struct TScroll {
+    int Pixels = 0;           // in the line that was laid out then
+    bool Whole = true;        // that line was the whole text: Pixels holds as it stands
+    qsizetype At = 0;         // else the character at the left edge,
+    qreal Into = 0;           // and how far into it the edge falls;
+    bool FromLeftEnd = false; // or, the text replaced since: Pixels from the line's left end
+  };
+
+  // The scroll in the current stretch's pixels.
+  int ScrollIn() const;
+  int Baseline() const;
+
+  const TLineControl &Control;
+  QFont Font;
+  std::unique_ptr<TStretch> Stretch;
+  bool Stale = true;
+  TScroll Scroll;
+};
+
+} // namespace platform
