@@ -2,6 +2,8 @@
 
 #include <QChar>
 
+#include <algorithm>
+
 namespace platform {
 
 TParagraphDirection::TStrength TParagraphDirection::Strength(char32_t C) {
@@ -23,10 +25,14 @@ TParagraphDirection::TStrength TParagraphDirection::Strength(char32_t C) {
 
 TParagraphDirection::TStrength TParagraphDirection::StrengthAt(const TGapBuffer &Chars,
                                                                qsizetype At) {
-  char32_t C = Chars.at(At).unicode();
+  const char16_t C = Chars.at(At).unicode();
+  if (!QChar::isSurrogate(C))
+    return Strength(C);
   if (QChar::isHighSurrogate(C) && At + 1 < Chars.size() && Chars.at(At + 1).isLowSurrogate())
-    C = QChar::surrogateToUcs4(char16_t(C), Chars.at(At + 1).unicode());
-  return Strength(C);
+    return Strength(QChar::surrogateToUcs4(C, Chars.at(At + 1).unicode()));
+  // A half of a pair, alone (or the second half of one): Qt reads a lone half as U+FFFD,
+  // which decides nothing, and a pair by its first half.
+  return TStrength::None;
 }
 
 void TParagraphDirection::Resolve(const TGapBuffer &Chars) {
@@ -57,26 +63,32 @@ void TParagraphDirection::Resolve(const TGapBuffer &Chars) {
   RightToLeft = false;
 }
 
-// An edit after the deciding character changes nothing; one before it, or before the end
-// of the stretch known to hold no strong character, shifts what is known unless the
-// inserted characters could decide.
+// Only the strengths of the edit's characters and of the one before it can change (that
+// one may gain or lose the second half of a surrogate pair). An edit further on than what
+// is known changes nothing; one before the deciding character, or inside the stretch known
+// to hold none, shifts what is known unless a character whose strength may change decides.
+// Told of an insertion after it is made, of a removal before.
 void TParagraphDirection::Edited(const TGapBuffer &Chars, qsizetype At, qsizetype Inserted,
                                  qsizetype Removed) {
   Stale = true;
-  if (StrongAt >= 0 ? At > StrongAt : At >= NoStrongBefore)
-    return; // after the deciding character, or where nothing is known yet
-  const qsizetype Known = StrongAt >= 0 ? StrongAt : NoStrongBefore;
-  bool Undecided = At + Removed <= Known;
-  for (qsizetype I = At; Undecided && I < At + Inserted; ++I)
-    Undecided = StrengthAt(Chars, I) == TStrength::None;
+  if (StrongAt >= 0 ? At > StrongAt + 1 : At > NoStrongBefore)
+    return;
+  const qsizetype Before = std::max<qsizetype>(0, At - 1);
+  bool Undecided = At + Removed <= (StrongAt >= 0 ? StrongAt : NoStrongBefore);
+  if (Inserted > 0) {
+    for (qsizetype I = Before; Undecided && I < At + Inserted; ++I)
+      Undecided = StrengthAt(Chars, I) == TStrength::None;
+  } else if (At > 0 && Chars.at(At - 1).isHighSurrogate()) {
+    Undecided = false; // it pairs with what follows the removal: read it again after
+  }
   if (Undecided) {
     (StrongAt >= 0 ? StrongAt : NoStrongBefore) += Inserted - Removed;
     return;
   }
-  // The deciding character was removed, or one may have been inserted: read on from
-  // the edit, before which no strong character stands.
+  // A deciding character may have gone or come: read on from before the edit, before
+  // which no strong character stands.
   StrongAt = -1;
-  NoStrongBefore = At;
+  NoStrongBefore = Before;
 }
 
 } // namespace platform

@@ -11,7 +11,8 @@ class TParagraphDirection {
 public:
   // The text was replaced: nothing is known of it.
   void Reset() { *this = {}; }
-  // Inserted characters (now in Chars) replaced Removed ones at At.
+  // Inserted characters replaced Removed ones at At: told of an insertion once it is in
+  // Chars, of a removal while the removed characters still are.
   void Edited(const TGapBuffer &Chars, qsizetype At, qsizetype Inserted, qsizetype Removed);
   // Reads on from what is known until the direction is decided; called after each change,
   // before anything asks.

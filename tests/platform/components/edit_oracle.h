@@ -1,0 +1,216 @@
+// The oracle's texts and sequences of steps, shared by the input field's test against Qt's
+// line edit and its control's test without a widget; and the keys a step presses.
+#pragma once
+
+#include "words.h"
+
+#include <QKeySequence>
+#include <QList>
+#include <QString>
+
+#include <map>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+// u"..."_s: Qt 6.8 deprecates the older u"..."_qs; both Qt 6.4 and 6.8 have _s.
+using namespace Qt::StringLiterals;
+
+struct TOracleText {
+  const char *Name;
+  QString Text;
+};
+
+// One step of a sequence, written as the table writes it:
+//   a standard key's name (see StandardKeys), "type:TEXT", "click:X", "shift-click:X",
+//   "drag:X1-X2", "dclick:X" (double click), "tclick:X" (triple click),
+// X in pixels from the field's left edge, on its middle line; and "path:X,Y;X,Y;...", a
+// drag along those points (Y from the field's top edge), which may leave the field.
+struct TOracleSequence {
+  const char *Name, *Steps;
+};
+
+inline const std::vector<TOracleText> &OracleTexts() {
+  static const std::vector<TOracleText> Texts = {
+      {"ASCII words", u"the quick brown fox jumps over the lazy dog"_s},
+      {"ASCII wider than the field",
+       u"a sentence of plain words that goes on well past the right edge of the field, "
+       "and on"_s},
+      {"combining marks", u"cafe\u0301 de\u0301ja\u0300 vu, nai\u0308ve a\u0301\u0300x"_s},
+      {"emoji ZWJ sequence", u"we 👩‍👩‍👧 are 👍🏽 here 😀 ok"_s},
+      {"Arabic", u"مرحبا بالعالم كيف حالك اليوم"_s},
+      {"Hebrew", u"שלום עולם מה שלומך היום"_s},
+      {"mixed, left to right first", u"abc מרחב def 123 مرحبا xyz"_s},
+      {"mixed, right to left first", u"שלום abc עולם 42 def"_s},
+      {"20,000 characters of words", Words(20000)},
+      // Short enough to stand at the right edge when they read right to left.
+      {"short Hebrew", u"שלום עולם"_s},
+      {"short Arabic", u"مرحبا بالعالم"_s},
+      {"short mixed, right to left first", u"שלום abc עולם"_s},
+      // Words longer than the stretch the field lays out (1,024 characters each side of
+      // the cursor): one with boundaries just past the stretch, and one with none at all.
+      {"a word past the laid-out stretch",
+       u"head "_s + HexDigits(2100) + u" mid-"_s + HexDigits(1100) + u" tail"_s},
+      {"one word of 5,000 hex digits", HexDigits(5000)},
+      // Letters of two bytes and of two code units: a removed run must come back whole.
+      {"one word of 3,000 letters beyond Latin-1", QString(u"жΩ𝐀éß"_s).repeated(500)},
+  };
+  return Texts;
+}
+
+inline const std::vector<TOracleSequence> &OracleSequences() {
+  static const std::vector<TOracleSequence> Sequences = {
+      {"moves by character", "Left Left Left Right Home Right Right Right Left End Left"},
+      {"moves by word", "WordLeft WordLeft WordRight Home WordRight WordRight WordLeft End"},
+      {"selection by character",
+       "ShiftLeft ShiftLeft ShiftLeft ShiftRight Left Home ShiftRight ShiftRight Right"},
+      {"selection by word",
+       "ShiftWordLeft ShiftWordLeft ShiftWordRight Home ShiftWordRight ShiftWordRight WordLeft"},
+      {"selection to the ends", "Left Left ShiftHome ShiftEnd ShiftHome Right ShiftEnd Left"},
+      {"backspace",
+       "Backspace Backspace Left Left Backspace Home Right Right Right Right Backspace Backspace"},
+      {"delete", "Home Delete Delete Right Right Right Delete Delete End Left Left Delete"},
+      {"backspace and delete over clusters",
+       "Home Right Right Right Right Right Backspace Right Delete Left Left Backspace Delete"},
+      {"deleting a selection", "ShiftWordLeft Backspace Home ShiftRight ShiftRight Delete"},
+      {"deleting by word",
+       "CtrlBackspace Left Left CtrlBackspace Home CtrlDelete Right CtrlDelete WordRight "
+       "CtrlBackspace"},
+      {"deleting by word with a selection",
+       "ShiftLeft ShiftLeft ShiftLeft CtrlBackspace Home ShiftRight ShiftRight CtrlDelete "
+       "ShiftWordRight CtrlBackspace End ShiftWordLeft CtrlDelete WordLeft ShiftRight "
+       "CtrlBackspace"},
+      {"select all and type over it", "SelectAll type:new SelectAll Backspace type:x"},
+      {"typing", "type:abc Home type:xy Right Right type:Q End type:_z9"},
+      {"typing beyond ASCII", "Home type:é type:ש type:ب Right type:👍 Left Backspace"},
+      {"undo and redo typing in groups",
+       "type:abc Left type:de Undo Undo Redo Redo Undo type:f Redo Undo Undo Undo Redo"},
+      {"undo and redo deletions",
+       "Backspace Backspace WordLeft CtrlBackspace Undo Undo Redo Home Delete Undo Redo"},
+      {"redo by its other binding", "type:ab Undo Redo2 Undo Redo"},
+      {"undo a selection typed over", "Home ShiftWordRight type:X Undo Redo"},
+      {"cut and paste back", "ShiftWordLeft Cut Home Paste Undo Redo"},
+      {"copy and paste over a selection", "Home ShiftWordRight Copy End ShiftLeft ShiftLeft Paste"},
+      {"cut everything and paste twice", "SelectAll Cut Paste Paste Undo Undo"},
+      // Removing most of the text keeps its array for undo: with the edit point before the
+      // removed run, then inside it, and with typing after the removal.
+      {"removing most of the text, undone and redone",
+       "Home Right Right type:ж ShiftEnd ShiftLeft Backspace type:x Undo Undo Redo Redo Undo "
+       "Undo type:y"},
+      {"removing most of the text around an edit",
+       "Home click:130 type:ж Home Right ShiftEnd ShiftLeft Delete Undo Redo Undo End "
+       "CtrlBackspace Undo Redo Undo"},
+      {"clicks", "click:5 click:60 click:130 click:250 click:262"},
+      // Past both ends and between every few pixels of a short text at either edge.
+      {"clicks across the field",
+       "click:-3 click:2 click:40 click:150 click:200 click:210 click:220 click:230 click:240 "
+       "click:250 click:258 click:264 click:270 click:225 type:X click:245 type:Y"},
+      {"shift-clicks", "click:60 shift-click:200 shift-click:20 shift-click:120"},
+      {"drags", "drag:30-150 drag:200-10 drag:100-100"},
+      // Qt's line edit selects to an end once the mouse is more than a few pixels above or
+      // below where it was pressed; the field is 21 pixels high.
+      {"drags leaving above and below",
+       "path:80,10;80,-20 Home path:80,10;85,40 End path:150,10;150,18 Home "
+       "path:150,10;60,-30;60,8"},
+      {"drags leaving at the sides",
+       "path:200,10;100,12;-30,10 Home path:20,10;150,10;320,12 End path:5,10;150,15;300,40 "
+       "type:Z"},
+      {"double click on a word", "dclick:120 dclick:30 ShiftRight dclick:240"},
+      {"triple click", "tclick:120 Right tclick:20"},
+      {"click, type and undo", "click:100 type:zz Backspace Undo Undo"},
+      {"click and select by key", "click:90 ShiftWordRight ShiftRight Cut click:20 Paste"},
+  };
+  return Sequences;
+}
+
+// The keys by the platform's standard bindings, as the sequences name them. Redo2 is
+// Redo's second binding where there is one (Ctrl+Y beside Ctrl+Shift+Z on X11).
+// Backspace is the key itself: its standard binding exists only on macOS.
+inline const std::map<std::string, std::pair<QKeySequence::StandardKey, int>> &StandardKeys() {
+  using K = QKeySequence;
+  static const std::map<std::string, std::pair<K::StandardKey, int>> Keys = {
+      {"Right", {K::MoveToNextChar, 0}},
+      {"Left", {K::MoveToPreviousChar, 0}},
+      {"WordRight", {K::MoveToNextWord, 0}},
+      {"WordLeft", {K::MoveToPreviousWord, 0}},
+      {"Home", {K::MoveToStartOfLine, 0}},
+      {"End", {K::MoveToEndOfLine, 0}},
+      {"ShiftRight", {K::SelectNextChar, 0}},
+      {"ShiftLeft", {K::SelectPreviousChar, 0}},
+      {"ShiftWordRight", {K::SelectNextWord, 0}},
+      {"ShiftWordLeft", {K::SelectPreviousWord, 0}},
+      {"ShiftHome", {K::SelectStartOfLine, 0}},
+      {"ShiftEnd", {K::SelectEndOfLine, 0}},
+      {"Delete", {K::Delete, 0}},
+      {"CtrlBackspace", {K::DeleteStartOfWord, 0}},
+      {"CtrlDelete", {K::DeleteEndOfWord, 0}},
+      {"SelectAll", {K::SelectAll, 0}},
+      {"Undo", {K::Undo, 0}},
+      {"Redo", {K::Redo, 0}},
+      {"Redo2", {K::Redo, 1}},
+      {"Cut", {K::Cut, 0}},
+      {"Copy", {K::Copy, 0}},
+      {"Paste", {K::Paste, 0}},
+  };
+  return Keys;
+}
+
+inline std::vector<std::string> Split(const char *Steps) {
+  std::istringstream In(Steps);
+  std::vector<std::string> Out;
+  for (std::string Step; In >> Step;)
+    Out.push_back(Step);
+  return Out;
+}
+
+// A key as a step presses it: the key and modifiers, and the text it types.
+struct TStepKey {
+  QKeyCombination Key;
+  QString Text;
+};
+
+// The keys a step presses, in order; or that it is a mouse gesture, names a second binding
+// the platform lacks (X11 without a desktop's key scheme: every field skips the step), or
+// a key the platform does not bind at all (an error).
+struct TStepKeys {
+  enum { Keys, Mouse, Skipped, Unbound } Kind = Keys;
+  std::vector<TStepKey> Presses;
+};
+
+// Typed text, one key per code point, as a keyboard sends it: the key of an ASCII
+// letter, digit or space, else the character's own code.
+inline std::vector<TStepKey> TypedKeys(const QString &Text) {
+  std::vector<TStepKey> Presses;
+  for (qsizetype I = 0; I < Text.size(); ++I) {
+    const qsizetype Length = Text[I].isHighSurrogate() && I + 1 < Text.size() ? 2 : 1;
+    const QString Char = Text.mid(I, Length);
+    const char32_t Code = Char.toUcs4().value(0);
+    Qt::Key Key = Qt::Key_unknown;
+    if (Code < 0x80 && QChar(Code).isLetterOrNumber())
+      Key = Qt::Key(QChar(Code).toUpper().unicode());
+    else if (Code == u' ')
+      Key = Qt::Key_Space;
+    else if (Code < 0x10000)
+      Key = Qt::Key(QChar(Code).toUpper().unicode());
+    Presses.push_back({Key, Char});
+    I += Length - 1;
+  }
+  return Presses;
+}
+
+inline TStepKeys StepKeys(const std::string &Step) {
+  const auto Colon = Step.find(':');
+  const std::string Verb = Step.substr(0, Colon);
+  if (Verb == "Backspace")
+    return {TStepKeys::Keys, {{Qt::Key_Backspace, {}}}};
+  if (Verb == "type")
+    return {TStepKeys::Keys, TypedKeys(QString::fromStdString(Step.substr(Colon + 1)))};
+  const auto Key = StandardKeys().find(Verb);
+  if (Key == StandardKeys().end())
+    return {TStepKeys::Mouse, {}};
+  const QList<QKeySequence> Bindings = QKeySequence::keyBindings(Key->second.first);
+  if (Bindings.size() <= Key->second.second)
+    return {Key->second.second > 0 ? TStepKeys::Skipped : TStepKeys::Unbound, {}};
+  return {TStepKeys::Keys, {{Bindings[Key->second.second][0], {}}}};
+}

@@ -1,0 +1,212 @@
+// Qt's line edit as the oracle for the input field's editing: the same keys and mouse
+// gestures on the same text must leave the same text, cursor, selection and clipboard
+// in both, after every step.
+//
+// Left out, as they depend on the platform or on time rather than on the editor: the
+// X11 primary selection and middle-click (the offscreen platform has none), drag and
+// drop (a drag runs the platform's own loop), autoscroll while dragging past an edge
+// (a timer), the context menu, input methods and the cursor blink; and a press inside
+// a selection, which starts a drag in a field that drags text out.
+#include "edit_oracle.h"
+#include "platform/components/edit.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QKeySequence>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QScopeGuard>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using platform::TEdit;
+
+namespace {
+
+// Both fields at the designed size in the same fully hinted font, each in a window of its
+// own: in one window a click on one would take the focus from the other, and Qt's line
+// edit drops its selection when it loses the focus.
+template <class TField> void Prepare(TField &Field) {
+  Field.resize(265, 21);
+  QFont Hinted = Field.font();
+  Hinted.setHintingPreference(QFont::PreferFullHinting);
+  Field.setFont(Hinted);
+  Field.show();
+}
+
+// What a person can tell apart after each step.
+struct TState {
+  QString Text;
+  qsizetype Cursor, SelectionStart, SelectionLength;
+  QString Clipboard;
+
+  template <class TField> static TState Of(const TField &Field) {
+    // The length only of a selection: without one, what selectionLength() says is checked
+    // once, on its own, below.
+    return {Field.text(), qsizetype(Field.cursorPosition()), qsizetype(Field.selectionStart()),
+            Field.hasSelectedText() ? qsizetype(Field.selectionLength()) : 0,
+            QApplication::clipboard()->text()};
+  }
+  bool operator==(const TState &) const = default;
+};
+
+std::string Shown(const QString &Text) {
+  return Text.size() <= 60
+             ? '"' + Text.toStdString() + '"'
+             : '"' + Text.left(25).toStdString() + "..." + Text.right(25).toStdString() + "\" (" +
+                   std::to_string(Text.size()) + " characters)";
+}
+
+std::ostream &operator<<(std::ostream &Out, const TState &State) {
+  return Out << "text " << Shown(State.Text) << ", cursor " << State.Cursor << ", selection "
+             << State.SelectionStart << " + " << State.SelectionLength << ", clipboard "
+             << Shown(State.Clipboard);
+}
+
+// Mouse events as the window system delivers them to a widget. Each gesture's time is
+// far from the last one's, so two gestures never make a double click.
+class TMouse {
+public:
+  void Send(QWidget &Field, QEvent::Type Type, int X, Qt::MouseButtons Buttons,
+            Qt::KeyboardModifiers Modifiers = {}) {
+    Send(Field, Type, QPoint(X, Field.height() / 2), Buttons, Modifiers);
+  }
+  void Send(QWidget &Field, QEvent::Type Type, QPoint Point, Qt::MouseButtons Buttons,
+            Qt::KeyboardModifiers Modifiers = {}) {
+    const QPointF At(Point);
+    const Qt::MouseButton Button = Type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent Event(Type, At, Field.mapToGlobal(At), Button, Buttons, Modifiers);
+    Event.setTimestamp(Time++);
+    QApplication::sendEvent(&Field, &Event);
+  }
+  void Click(QWidget &Field, int X, Qt::KeyboardModifiers Modifiers = {}) {
+    Send(Field, QEvent::MouseButtonPress, X, Qt::LeftButton, Modifiers);
+    Send(Field, QEvent::MouseButtonRelease, X, Qt::NoButton, Modifiers);
+  }
+  // Press, release, press and double click, release: Qt's order.
+  void DoubleClick(QWidget &Field, int X) {
+    Click(Field, X);
+    Send(Field, QEvent::MouseButtonPress, X, Qt::LeftButton);
+    Send(Field, QEvent::MouseButtonDblClick, X, Qt::LeftButton);
+    Send(Field, QEvent::MouseButtonRelease, X, Qt::NoButton);
+  }
+  void Drag(QWidget &Field, int From, int To) {
+    Send(Field, QEvent::MouseButtonPress, From, Qt::LeftButton);
+    for (int Step = 1; Step <= 4; ++Step)
+      Send(Field, QEvent::MouseMove, From + (To - From) * Step / 4, Qt::LeftButton);
+    Send(Field, QEvent::MouseButtonRelease, To, Qt::NoButton);
+  }
+  // Pressed at the first point, moved through the others in steps, released at the last.
+  void Path(QWidget &Field, const std::vector<QPoint> &Points) {
+    Send(Field, QEvent::MouseButtonPress, Points.front(), Qt::LeftButton);
+    for (std::size_t I = 1; I < Points.size(); ++I)
+      for (int Step = 1; Step <= 4; ++Step)
+        Send(Field, QEvent::MouseMove, Points[I - 1] + (Points[I] - Points[I - 1]) * Step / 4,
+             Qt::LeftButton);
+    Send(Field, QEvent::MouseButtonRelease, Points.back(), Qt::NoButton);
+  }
+  void NextGesture() { Time += 10000; }
+
+private:
+  ulong Time = 1000000;
+};
+
+// One step of a sequence (see TOracleSequence).
+void Apply(QWidget &Field, const std::string &Step, TMouse &Mouse) {
+  const auto Colon = Step.find(':');
+  const std::string Verb = Step.substr(0, Colon);
+  const std::string Argument = Colon == std::string::npos ? "" : Step.substr(Colon + 1);
+  Mouse.NextGesture();
+  if (const TStepKeys Keys = StepKeys(Step); Keys.Kind != TStepKeys::Mouse) {
+    if (Keys.Kind == TStepKeys::Skipped)
+      return;
+    ASSERT_NE(Keys.Kind, TStepKeys::Unbound) << "no binding for " << Step;
+    for (const TStepKey &Key : Keys.Presses)
+      QTest::sendKeyEvent(QTest::Click, &Field, Key.Key.key(), Key.Text,
+                          Key.Key.keyboardModifiers());
+  } else if (Verb == "click") {
+    Mouse.Click(Field, std::stoi(Argument));
+  } else if (Verb == "shift-click") {
+    Mouse.Click(Field, std::stoi(Argument), Qt::ShiftModifier);
+  } else if (Verb == "drag") {
+    const auto Dash = Argument.find('-');
+    Mouse.Drag(Field, std::stoi(Argument.substr(0, Dash)), std::stoi(Argument.substr(Dash + 1)));
+  } else if (Verb == "path") {
+    std::vector<QPoint> Points;
+    std::istringstream In(Argument);
+    int X = 0, Y = 0;
+    for (char Comma = 0, Semicolon = 0; In >> X >> Comma >> Y; In >> Semicolon)
+      Points.emplace_back(X, Y);
+    ASSERT_GE(Points.size(), 2u) << "a path of fewer than two points: " << Step;
+    Mouse.Path(Field, Points);
+  } else if (Verb == "dclick") {
+    Mouse.DoubleClick(Field, std::stoi(Argument));
+  } else if (Verb == "tclick") {
+    Mouse.DoubleClick(Field, std::stoi(Argument));
+    Mouse.Click(Field, std::stoi(Argument));
+  } else {
+    FAIL() << "unknown step " << Step;
+  }
+  // Qt's line edit scrolls as it paints: paint, as the window system would between events.
+  Field.repaint();
+}
+
+TEST(EditOracle, KeysAndMouseDoWhatQtsLineEditDoes) {
+  TEdit Edit;
+  QLineEdit Oracle;
+  Oracle.setMaxLength(INT_MAX);
+  Prepare(Edit);
+  Prepare(Oracle);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&Edit));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&Oracle));
+  EXPECT_EQ(qsizetype(Edit.selectionLength()), qsizetype(Oracle.selectionLength()))
+      << "selectionLength() without a selection";
+  EXPECT_EQ(qsizetype(Edit.selectionEnd()), qsizetype(Oracle.selectionEnd()))
+      << "selectionEnd() without a selection";
+  TMouse Mouse;
+  // A double click's clock runs in real time in Qt's line edit (a click soon after a
+  // triple click selects all again): a short interval, waited out after each double click,
+  // keeps one gesture from reaching into the next.
+  const int DoubleClickInterval = QApplication::doubleClickInterval();
+  QApplication::setDoubleClickInterval(50);
+  const auto Restore =
+      qScopeGuard([=] { QApplication::setDoubleClickInterval(DoubleClickInterval); });
+
+  for (const TOracleText &Text : OracleTexts())
+    for (const TOracleSequence &Sequence : OracleSequences()) {
+      QApplication::clipboard()->setText(u"clip"_s);
+      Edit.setText(Text.Text);
+      Oracle.setText(Text.Text);
+      Edit.repaint();
+      Oracle.repaint();
+      const std::vector<std::string> Steps = Split(Sequence.Steps);
+      for (std::size_t I = 0; I < Steps.size(); ++I) {
+        Apply(Edit, Steps[I], Mouse);
+        ASSERT_FALSE(HasFatalFailure());
+        const TState Ours = TState::Of(Edit);
+        Apply(Oracle, Steps[I], Mouse);
+        const TState Expected = TState::Of(Oracle);
+        if (Steps[I].find("click:") == 1) {
+          // qWait can return without handling a timer that fell due in its last sleep
+          // (on a busy machine a sleep overruns): handle what is due after it.
+          QTest::qWait(70);
+          QCoreApplication::processEvents();
+        }
+        if (Ours != Expected) {
+          ADD_FAILURE() << Text.Name << " / " << Sequence.Name << " / step " << I + 1 << " ("
+                        << Steps[I] << ")\n  TEdit:     " << Ours << "\n  QLineEdit: " << Expected;
+          break; // the rest of this sequence would only repeat the difference
+        }
+      }
+    }
+}
+
+} // namespace

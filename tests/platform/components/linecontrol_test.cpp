@@ -1,0 +1,171 @@
+// The line editor's control with no widget: the oracle's key sequences, given to the
+// control as key events, must leave the text, cursor, selection and clipboard that Qt's
+// line edit leaves; and the control tells its listener every change, in order.
+#include "edit_oracle.h"
+#include "platform/components/linecontrol.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <functional>
+#include <string>
+#include <vector>
+
+using platform::TLineControl;
+
+namespace {
+
+// A listener that does what the field does with the clipboard and records the rest.
+class TRecorder : public TLineControl::TListener {
+public:
+  TLineControl *Control = nullptr;
+  std::vector<std::string> Told;
+
+  void Inserted(qsizetype At, qsizetype Length) override {
+    Told.push_back("inserted " + std::to_string(At) + "+" + std::to_string(Length) + " \"" +
+                   Control->mid(At, Length).toStdString() + '"');
+  }
+  void Removing(qsizetype At, qsizetype Length) override {
+    Told.push_back("removing " + std::to_string(At) + "+" + std::to_string(Length) + " \"" +
+                   Control->mid(At, Length).toStdString() + '"');
+  }
+  void Replacing(const QString &Text) override {
+    Told.push_back("replacing by \"" + Text.toStdString() + '"');
+  }
+  void TextChanged() override { Told.push_back("text " + Control->text().toStdString()); }
+  void SelectionChanged() override {
+    Told.push_back("selection " + std::to_string(Control->SelectionFrom()) + "-" +
+                   std::to_string(Control->SelectionTo()));
+  }
+  void CursorMoved() override {
+    Told.push_back("cursor " + std::to_string(Control->cursorPosition()));
+  }
+  void PreeditChanged() override { Told.push_back("preedit"); }
+  void Finished() override {}
+  void CommitInputMethod() override {}
+  void ResetInputMethod() override {}
+  void Copy(const QString &Text) override { QApplication::clipboard()->setText(Text); }
+  void Paste(QClipboard::Mode Mode) override {
+    Control->Paste(QApplication::clipboard()->text(Mode));
+  }
+};
+
+struct TState {
+  QString Text;
+  qsizetype Cursor, SelectionStart, SelectionLength;
+  QString Clipboard;
+  bool operator==(const TState &) const = default;
+};
+
+std::ostream &operator<<(std::ostream &Out, const TState &State) {
+  const auto Shown = [](const QString &Text) {
+    return Text.size() <= 60 ? Text.toStdString()
+                             : Text.left(25).toStdString() + "..." + Text.right(25).toStdString();
+  };
+  return Out << "text \"" << Shown(State.Text) << "\", cursor " << State.Cursor << ", selection "
+             << State.SelectionStart << " + " << State.SelectionLength << ", clipboard \""
+             << Shown(State.Clipboard) << '"';
+}
+
+TState Of(const TLineControl &Control) {
+  return {Control.text(), Control.cursorPosition(),
+          Control.hasSelectedText() ? Control.SelectionFrom() : -1,
+          Control.SelectionTo() - Control.SelectionFrom(), QApplication::clipboard()->text()};
+}
+
+TState Of(const QLineEdit &Field) {
+  return {Field.text(), Field.cursorPosition(), Field.selectionStart(),
+          Field.hasSelectedText() ? Field.selectionLength() : 0, QApplication::clipboard()->text()};
+}
+
+TEST(LineControl, KeysDoWhatQtsLineEditDoes) {
+  TRecorder Recorder;
+  TLineControl Control(Recorder);
+  Recorder.Control = &Control;
+  QLineEdit Oracle;
+  Oracle.setMaxLength(INT_MAX);
+  int Sequences = 0;
+  for (const TOracleText &Text : OracleTexts())
+    for (const TOracleSequence &Sequence : OracleSequences()) {
+      const std::vector<std::string> Steps = Split(Sequence.Steps);
+      std::vector<TStepKeys> Keys;
+      for (const std::string &Step : Steps)
+        Keys.push_back(StepKeys(Step));
+      if (std::any_of(Keys.begin(), Keys.end(),
+                      [](const TStepKeys &Step) { return Step.Kind == TStepKeys::Mouse; }))
+        continue; // the mouse needs the view; the field's own test has these
+      ++Sequences;
+      QApplication::clipboard()->setText(u"clip"_s);
+      Control.setText(Text.Text);
+      Oracle.setText(Text.Text);
+      for (std::size_t I = 0; I < Steps.size(); ++I) {
+        ASSERT_NE(Keys[I].Kind, TStepKeys::Unbound) << "no binding for " << Steps[I];
+        for (const TStepKey &Key : Keys[I].Presses) {
+          QKeyEvent Press(QEvent::KeyPress, Key.Key.key(), Key.Key.keyboardModifiers(), Key.Text);
+          Control.ProcessKey(Press);
+        }
+        const TState Ours = Of(Control);
+        for (const TStepKey &Key : Keys[I].Presses)
+          QTest::sendKeyEvent(QTest::Click, &Oracle, Key.Key.key(), Key.Text,
+                              Key.Key.keyboardModifiers());
+        const TState Expected = Of(Oracle);
+        if (Ours != Expected) {
+          ADD_FAILURE() << Text.Name << " / " << Sequence.Name << " / step " << I + 1 << " ("
+                        << Steps[I] << ")\n  control:   " << Ours << "\n  QLineEdit: " << Expected;
+          break; // the rest of this sequence would only repeat the difference
+        }
+      }
+    }
+  EXPECT_GT(Sequences, 0) << "no sequence of keys only";
+}
+
+// What a listener hears: each edit as it is made (a removal while its characters are still
+// there), then, once the change is whole, the text, the selection and the cursor.
+TEST(LineControl, TellsItsListenerEachChangeInOrder) {
+  TRecorder Recorder;
+  TLineControl Control(Recorder);
+  Recorder.Control = &Control;
+  Control.setText(u"hello world"_s);
+  EXPECT_EQ(Recorder.Told, (std::vector<std::string>{"replacing by \"hello world\"",
+                                                     "text hello world", "cursor 11"}));
+  const struct {
+    const char *Name;
+    std::function<void()> Change;
+    std::vector<std::string> Told;
+  } Cases[] = {
+      {"a selection", [&] { Control.setSelection(0, 5); }, {"selection 0-5", "cursor 5"}},
+      {"typing over it",
+       [&] { Control.insert(u"HI"_s); },
+       {"removing 0+5 \"hello\"", "inserted 0+2 \"HI\"", "text HI world", "selection 0-0",
+        "cursor 2"}},
+      {"undo",
+       [&] { Control.undo(); },
+       {"removing 0+2 \"HI\"", "inserted 0+5 \"hello\"", "text hello world", "selection 0-5",
+        "cursor 5"}},
+      {"a word back from the end, deleted",
+       [&] {
+         Control.end(false);
+         QKeyEvent Key(QEvent::KeyPress, Qt::Key_Backspace, Qt::ControlModifier);
+         Control.ProcessKey(Key);
+       },
+       {"selection 0-0", "cursor 11", "selection 6-11", "cursor 6", "removing 6+5 \"world\"",
+        "text hello ", "selection 0-0"}},
+      {"a paste of two lines keeps the first",
+       [&] { Control.Paste(u"a\nb"_s); },
+       {"inserted 6+1 \"a\"", "text hello a", "cursor 7"}},
+  };
+  for (const auto &Case : Cases) {
+    Recorder.Told.clear();
+    Case.Change();
+    EXPECT_EQ(Recorder.Told, Case.Told) << Case.Name;
+  }
+}
+
+} // namespace

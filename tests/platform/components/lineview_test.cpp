@@ -1,0 +1,129 @@
+// The line editor's view with no widget: where the line is scrolled to, as numbers, against
+// a layout of the whole text. Qt's line edit scrolls when it paints, so each check scrolls
+// as a paint would.
+#include "platform/components/lineview.h"
+#include "words.h"
+
+#include <QApplication>
+#include <QTextLayout>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using platform::TLineControl;
+using platform::TLineView;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The control and view wired as the field wires them, in a fully hinted font so that the
+// whole text laid out at once measures as the stretch does.
+class TLine : private TLineControl::TListener {
+public:
+  TLine() {
+    Font.setHintingPreference(QFont::PreferFullHinting);
+    View.Update(Font);
+  }
+  TLineControl Control{*this};
+  TLineView View{Control};
+  QFont Font = QApplication::font();
+  const QRect Contents{0, 0, 261, 17};
+
+  int Scroll() { return View.ScrollToCursor(Contents); }
+  int Width() const { return View.LineRect(Contents).width(); }
+
+  // The whole text laid out as one line, as Qt's line edit lays it out.
+  struct TWhole {
+    QTextLayout Layout;
+    TWhole(const QString &Text, const QFont &Font) : Layout(Text, Font) {
+      QTextOption Option;
+      Option.setFlags(QTextOption::IncludeTrailingSpaces);
+      Option.setTextDirection(Text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+      Layout.setTextOption(Option);
+      Layout.beginLayout();
+      Layout.createLine();
+      Layout.endLayout();
+    }
+    int X(qsizetype At) const { return qRound(Layout.lineAt(0).cursorToX(int(At))); }
+    int Used() const { return qRound(Layout.lineAt(0).naturalTextWidth()) + 1; }
+  };
+  TWhole Whole() const { return TWhole(Control.text(), Font); }
+
+private:
+  void Inserted(qsizetype, qsizetype) override { View.Invalidate(); }
+  void Removing(qsizetype, qsizetype) override { View.Invalidate(); }
+  void Replacing(const QString &) override { View.TextReplaced(); }
+  void TextChanged() override { View.Update(Font); }
+  void SelectionChanged() override { View.Update(Font); }
+  void CursorMoved() override { View.Update(Font); }
+  void PreeditChanged() override { View.Update(Font); }
+  void Finished() override {}
+  void CommitInputMethod() override {}
+  void ResetInputMethod() override {}
+  void Copy(const QString &) override {}
+  void Paste(QClipboard::Mode) override {}
+};
+
+TEST(LineView, AShortTextStaysAlignedToItsReadingDirection) {
+  for (const QString &Text : {u"short words"_s, u"שלום עולם"_s}) {
+    TLine Line;
+    Line.Control.setText(Text);
+    const int Aligned = Text.isRightToLeft() ? Line.Whole().Used() - Line.Width() + 1 : 0;
+    for (const qsizetype At : {qsizetype(0), Text.size() / 2, Text.size()}) {
+      Line.Control.setCursorPosition(At);
+      EXPECT_EQ(Line.Scroll(), Aligned) << Text.toStdString() << " at " << At;
+    }
+  }
+}
+
+// A text wider than the field, laid out whole (2,000 characters) and a stretch at a time
+// (20,000): the cursor at the end puts the text's end at the right edge; a move that stays
+// in view keeps the scroll; one past the left edge scrolls just enough; Home scrolls back
+// to the start. Where only a stretch is laid out, the scroll is in its own pixels: what
+// is compared is where a character is drawn.
+TEST(LineView, TheCursorStaysInViewAndTheScrollStaysOtherwise) {
+  for (const qsizetype Size : {2000, 20000}) {
+    TLine Line;
+    Line.Control.setText(Words(Size));
+    const auto Whole = Line.Whole();
+    // After a paint, the cursor is drawn where the whole line scrolled by Scroll puts it.
+    const auto Shows = [&](int Scroll, const char *Step) {
+      Line.Scroll();
+      const qsizetype At = Line.Control.cursorPosition();
+      const int Drawn = Line.View.CursorRect(At, Line.Contents, 1).x() + 5;
+      EXPECT_EQ(Drawn, Line.View.LineRect(Line.Contents).x() + Whole.X(At) - Scroll)
+          << Size << " characters, " << Step;
+    };
+    const int AtEnd = Whole.X(Size) - Line.Width() + 1;
+    Shows(AtEnd, "at the end");
+    Line.Control.CursorForward(false, -5);
+    Shows(AtEnd, "five characters back");
+    // The first position right of the left edge, and the one before it.
+    const qsizetype Left =
+        Whole.Layout.lineAt(0).xToCursor(AtEnd, QTextLine::CursorOnCharacter) + 1;
+    Line.Control.setCursorPosition(Left);
+    Shows(AtEnd, "just inside the left edge");
+    Line.Control.setCursorPosition(Left - 1);
+    Shows(std::min(AtEnd, Whole.X(Left - 1)), "one left of that");
+    Line.Control.home(false);
+    Shows(0, "Home");
+    EXPECT_EQ(Line.Scroll(), 0) << Size << " characters, Home";
+  }
+}
+
+// A program replacing the text keeps the scroll where it was, counted from the line's left
+// end, until a paint scrolls to the cursor: the new text shows from the same pixel.
+TEST(LineView, ReplacedTextKeepsTheScrollInPixels) {
+  TLine Line;
+  Line.Control.setText(Words(20000));
+  const int Scrolled = Line.Scroll();
+  Line.Control.setText(HexDigits(20000));
+  const auto Whole = Line.Whole();
+  const qsizetype Middle =
+      Whole.Layout.lineAt(0).xToCursor(Scrolled + Line.Width() / 2, QTextLine::CursorOnCharacter);
+  Line.Control.setCursorPosition(Middle);
+  EXPECT_EQ(Line.Scroll(), Scrolled);
+}
+
+} // namespace
