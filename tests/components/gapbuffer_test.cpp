@@ -1,6 +1,7 @@
 // TGapBuffer against a plain QString: seeded random edits, with every read compared with
 // the string after every step, and a few edge cases by name.
 #include "platform/components/gapbuffer.h"
+#include "text_compare.h"
 
 #include <QString>
 
@@ -20,7 +21,7 @@ namespace {
 void ExpectHolds(const TGapBuffer &Chars, const QString &Model) {
   ASSERT_EQ(Chars.size(), Model.size());
   EXPECT_EQ(Chars.isEmpty(), Model.isEmpty());
-  ASSERT_EQ(Chars.text(), Model);
+  ASSERT_TRUE(SameText(Chars.text(), Model));
   for (qsizetype At = 0; At < Model.size(); ++At)
     if (Chars.at(At) != Model.at(At)) {
       ADD_FAILURE() << "at(" << At << ")";
@@ -36,7 +37,7 @@ void ExpectHolds(const TGapBuffer &Chars, const QString &Model) {
     At += Piece.size();
   }
   EXPECT_LE(Pieces, 2);
-  EXPECT_EQ(Joined, Model);
+  EXPECT_TRUE(SameText(Joined, Model));
 }
 
 // Reads at one place: each must show the model's characters there.
