@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -371,6 +371,29 @@ TEST_P(TRandomHistory, UndoesAllRedoesAllAndForgetsWhatANewEditReplaced) {
 INSTANTIATE_TEST_SUITE_P(EditHistory, TRandomHistory, testing::Values(1u, 7u, 42u, 20261215u),
                          [](const auto &Seed) { return "seed_" + std::to_string(Seed.param); });
 
+// Keys as a short script: a letter is typed, < is Backspace, > is Delete, a digit moves
+// the cursor there, + and a digit selects from the cursor to there, (text) is a paste.
+void Play(TField &Field, const char *Keys) {
+  for (const char *Key = Keys; *Key != 0; ++Key) {
+    if (*Key == '<') {
+      Field.Backspace();
+    } else if (*Key == '>') {
+      Field.Delete();
+    } else if (*Key >= '0' && *Key <= '9') {
+      Field.MoveTo(*Key - '0');
+    } else if (*Key == '+') {
+      ++Key;
+      Field.MoveTo(*Key - '0', true);
+    } else if (*Key == '(') {
+      const char *End = std::strchr(Key, ')');
+      Field.Paste(QString::fromLatin1(Key + 1, End - Key - 1));
+      Key = End;
+    } else {
+      Field.Type(QString(QChar::fromLatin1(*Key)));
+    }
+  }
+}
+
 // Which edits make one step: typing until the cursor moves, a run of Backspaces or of
 // Deletes, a removed selection with what replaced it, a paste. The field's own tests
 // check the grouping at length against Qt's line edit.
@@ -378,71 +401,25 @@ TEST(EditHistory, GroupsRunsIntoSteps) {
   struct TCase {
     const char *Name;
     QString Start;
-    std::function<void(TField &)> Edits;
+    const char *Keys;
+    QString Edited;
     std::vector<QString> Undone; // the text after each undo, until none is left
   };
   const std::vector<TCase> Cases = {
-      {"typing",
-       u""_s,
-       [](TField &F) {
-         F.Type(u"a"_s);
-         F.Type(u"b"_s);
-         F.Type(u"c"_s);
-       },
-       {u""_s}},
-      {"typing, then typing elsewhere",
-       u""_s,
-       [](TField &F) {
-         F.Type(u"ab"_s);
-         F.MoveTo(1);
-         F.Type(u"x"_s);
-       },
-       {u"ab"_s, u""_s}},
-      {"Backspaces",
-       u"abcd"_s,
-       [](TField &F) {
-         F.Backspace();
-         F.Backspace();
-         F.Backspace();
-       },
-       {u"abcd"_s}},
-      {"Deletes",
-       u"abcd"_s,
-       [](TField &F) {
-         F.MoveTo(0);
-         F.Delete();
-         F.Delete();
-       },
-       {u"abcd"_s}},
-      {"typing, then Backspace",
-       u""_s,
-       [](TField &F) {
-         F.Type(u"ab"_s);
-         F.Backspace();
-       },
-       {u"ab"_s, u""_s}},
-      {"a selection typed over",
-       u"hello"_s,
-       [](TField &F) {
-         F.MoveTo(1);
-         F.MoveTo(4, true);
-         F.Type(u"X"_s);
-         F.Type(u"Y"_s);
-       },
-       {u"hello"_s}},
-      {"a paste after typing",
-       u""_s,
-       [](TField &F) {
-         F.Type(u"ab"_s);
-         F.Paste(u"cd"_s);
-       },
-       {u"ab"_s, u""_s}},
+      {"typing", u""_s, "abc", u"abc"_s, {u""_s}},
+      {"typing, then typing elsewhere", u""_s, "ab1x", u"axb"_s, {u"ab"_s, u""_s}},
+      {"Backspaces", u"abcd"_s, "<<<", u"a"_s, {u"abcd"_s}},
+      {"Deletes", u"abcd"_s, "0>>", u"cd"_s, {u"abcd"_s}},
+      {"typing, then Backspace", u""_s, "ab<", u"a"_s, {u"ab"_s, u""_s}},
+      {"a selection typed over", u"hello"_s, "1+4XY", u"hXYo"_s, {u"hello"_s}},
+      {"a paste after typing", u""_s, "ab(cd)", u"abcd"_s, {u"ab"_s, u""_s}},
   };
   for (const TCase &Case : Cases) {
     SCOPED_TRACE(Case.Name);
     TField Field;
     Field.SetText(Case.Start);
-    Case.Edits(Field);
+    Play(Field, Case.Keys);
+    EXPECT_TRUE(SameText(Field.Chars.text(), Case.Edited));
     for (const QString &Text : Case.Undone) {
       ASSERT_TRUE(Field.History.CanUndo());
       Field.Undo([](qsizetype, qsizetype, bool) {});
@@ -454,21 +431,18 @@ TEST(EditHistory, GroupsRunsIntoSteps) {
 
 // A step that typed records, for redo to return to, the cursor after its first character
 // (as Qt's line edit does); when it typed at the end, that is one past the end of the text
-// the step before it leaves. Redoing that step must still leave the cursor in the text,
-// where the next typing goes.
+// the step before it leaves. Redoing that earlier step must still leave the cursor in the
+// text, where the next typing goes.
 TEST(EditHistory, RedoLeavesTheCursorInTheText) {
   const auto Ignore = [](qsizetype, qsizetype, bool) {};
   TField Field;
-  Field.Type(u"ab"_s);
-  Field.MoveTo(0);
-  Field.MoveTo(2);
-  Field.Type(u"c"_s);
+  Play(Field, "ab02c");
   Field.Undo(Ignore);
   Field.Undo(Ignore);
   Field.Redo(Ignore);
   EXPECT_TRUE(SameText(Field.Chars.text(), u"ab"_s));
   EXPECT_EQ(Field.Cursor, 2);
-  Field.Type(u"x"_s);
+  Play(Field, "x");
   EXPECT_TRUE(SameText(Field.Chars.text(), u"abx"_s));
 }
 
