@@ -131,7 +131,7 @@ TEST_P(TRandomEdits, KeepTheTextAPlainStringKeeps) {
       Did = "insert then remove " + std::to_string(Passing.size()) + " at " + std::to_string(At);
       Chars.insert(At, Passing);
       Chars.remove(At, Passing.size());
-    } else if (Kind == 3 && Uniform(0, 5) == 0) {
+    } else if (Kind == 3 && Uniform(0, 11) == 0) {
       Model = Uniform(0, 3) == 0 ? QString() : Run();
       Did = "assign " + std::to_string(Model.size());
       Chars.assign(Model);
@@ -141,7 +141,7 @@ TEST_P(TRandomEdits, KeepTheTextAPlainStringKeeps) {
       Chars.insert(At, Run1);
       Model.insert(At, Run1);
     } else {
-      const qsizetype Length = Uniform(0, Uniform(0, 3) == 0 ? Tail : std::min<qsizetype>(Tail, 3));
+      const qsizetype Length = Uniform(0, Uniform(0, 7) == 0 ? Tail : std::min<qsizetype>(Tail, 3));
       Did = "remove(" + std::to_string(At) + ", " + std::to_string(Length) + ")";
       Chars.remove(At, Length);
       Model.remove(At, Length);
