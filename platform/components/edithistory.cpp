@@ -1,5 +1,6 @@
 #include "platform/components/edithistory.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace platform {
@@ -152,6 +153,9 @@ void TEditHistory::Redo(TGapBuffer &Chars, TState &State, const TChanged &Change
         break;
     }
   }
+  // A marker holds the cursor as the next step saw it: typing at the end records the one
+  // after its first character, past the end of the text redone up to there.
+  State.Cursor = std::min(State.Cursor, Chars.size());
 }
 
 } // namespace platform
