@@ -21,6 +21,7 @@
 #include "platform/components/application.h"
 #include "resident.h"
 #include "window/Unit1.h"
+#include "words.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -45,29 +46,6 @@
 using platform::Application;
 
 namespace {
-
-// Words of varied length separated by spaces: text a person might paste.
-QString Text(qsizetype Size) {
-  static const char *const Words[] = {"lorem", "ipsum",       "dolor",      "sit",
-                                      "amet",  "consectetur", "adipiscing", "elit",
-                                      "sed",   "do",          "eiusmod",    "tempor"};
-  QString Chars;
-  Chars.reserve(Size);
-  for (unsigned I = 0; Chars.size() < Size; I = I * 1103515245u + 12345u) {
-    Chars += QLatin1String(Words[(I >> 16) % 12]);
-    Chars += QLatin1Char(' ');
-  }
-  Chars.truncate(Size);
-  return Chars;
-}
-
-// One word of hex digits, with no boundary in it.
-QString HexWord(qsizetype Size) {
-  QString Chars(Size, Qt::Uninitialized);
-  for (qsizetype I = 0; I < Size; ++I)
-    Chars[I] = QLatin1Char("0123456789abcdef"[(I * 7 + I / 16) % 16]);
-  return Chars;
-}
 
 // How many pixels of the input's text area differ from its commonest colour (its
 // background): 0 when the field looks empty.
@@ -222,12 +200,12 @@ int main(int argc, char **argv) {
   QApplication::processEvents();
 
   // The short text first: what a keystroke costs where the text costs nothing.
-  Paste(Input, Text(1024));
+  Paste(Input, Words(1024));
   const double ShortKey = KeystrokeSeconds(Input, 8);
   Input->clear();
   QApplication::processEvents();
 
-  const QString Long = Text(Size);
+  const QString Long = Words(Size);
   const double RssBefore = RssBytes();
   const double PasteTime = Paste(Input, Long);
   if (Input->text().size() != Size) {
@@ -259,10 +237,10 @@ int main(int argc, char **argv) {
 
   // One word instead of words: the word moves, against the same in a word of 1 KiB.
   Input->clear();
-  Paste(Input, HexWord(1024));
+  Paste(Input, HexDigits(1024));
   const auto ShortWord = WordSeconds(Input, 5);
   Input->clear();
-  const QString Word = HexWord(Size);
+  const QString Word = HexDigits(Size);
   Paste(Input, Word);
   QApplication::processEvents();
   const bool WordIn = Input->length() == Size;
