@@ -5,6 +5,7 @@
 #include "platform/components/application.h"
 #include "ratio_reporter.h"
 #include "window/Unit1.h"
+#include "words.h"
 
 #include <benchmark/benchmark.h>
 
@@ -16,17 +17,6 @@
 using platform::Application;
 
 namespace {
-
-QString Words(qsizetype Size) {
-  static const char *const Vocabulary[] = {"lorem", "ipsum",       "dolor",      "sit",
-                                           "amet",  "consectetur", "adipiscing", "elit"};
-  QString Text;
-  Text.reserve(Size);
-  for (unsigned I = 0; Text.size() < Size; I = I * 1103515245u + 12345u)
-    Text += QLatin1String(Vocabulary[(I >> 16) % 8]) + u' ';
-  Text.truncate(Size);
-  return Text;
-}
 
 // The input's text interface, holding Size characters, asked about its middle.
 QAccessibleTextInterface *Reader(qsizetype Size) {
