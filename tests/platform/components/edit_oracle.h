@@ -1,14 +1,18 @@
-// The oracle's texts and sequences of steps, shared by the input field's test against Qt's
-// line edit and its control's test without a widget; and the keys a step presses.
+// The oracle's texts and sequences of steps, and what is compared after each, shared by the input
+// field's test against Qt's line edit and its control's test without a widget; and the keys a step
+// presses.
 #pragma once
 
 #include "words.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QKeySequence>
 #include <QList>
 #include <QString>
 
 #include <map>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -122,6 +126,35 @@ inline const std::vector<TOracleSequence> &OracleSequences() {
       {"click and select by key", "click:90 ShiftWordRight ShiftRight Cut click:20 Paste"},
   };
   return Sequences;
+}
+
+// What a person can tell apart after each step.
+struct TOracleState {
+  QString Text;
+  qsizetype Cursor, SelectionStart, SelectionLength;
+  QString Clipboard;
+
+  template <class TField> static TOracleState Of(const TField &Field) {
+    // The length only of a selection: without one, what selectionLength() says is checked
+    // once, on its own, below.
+    return {Field.text(), qsizetype(Field.cursorPosition()), qsizetype(Field.selectionStart()),
+            Field.hasSelectedText() ? qsizetype(Field.selectionLength()) : 0,
+            QGuiApplication::clipboard()->text()};
+  }
+  bool operator==(const TOracleState &) const = default;
+};
+
+inline std::string Shown(const QString &Text) {
+  return Text.size() <= 60
+             ? '"' + Text.toStdString() + '"'
+             : '"' + Text.left(25).toStdString() + "..." + Text.right(25).toStdString() + "\" (" +
+                   std::to_string(Text.size()) + " characters)";
+}
+
+inline std::ostream &operator<<(std::ostream &Out, const TOracleState &State) {
+  return Out << "text " << Shown(State.Text) << ", cursor " << State.Cursor << ", selection "
+             << State.SelectionStart << " + " << State.SelectionLength << ", clipboard "
+             << Shown(State.Clipboard);
 }
 
 // The keys by the platform's standard bindings, as the sequences name them. Redo2 is

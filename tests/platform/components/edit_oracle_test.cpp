@@ -42,35 +42,6 @@ template <class TField> void Prepare(TField &Field) {
   Field.show();
 }
 
-// What a person can tell apart after each step.
-struct TState {
-  QString Text;
-  qsizetype Cursor, SelectionStart, SelectionLength;
-  QString Clipboard;
-
-  template <class TField> static TState Of(const TField &Field) {
-    // The length only of a selection: without one, what selectionLength() says is checked
-    // once, on its own, below.
-    return {Field.text(), qsizetype(Field.cursorPosition()), qsizetype(Field.selectionStart()),
-            Field.hasSelectedText() ? qsizetype(Field.selectionLength()) : 0,
-            QApplication::clipboard()->text()};
-  }
-  bool operator==(const TState &) const = default;
-};
-
-std::string Shown(const QString &Text) {
-  return Text.size() <= 60
-             ? '"' + Text.toStdString() + '"'
-             : '"' + Text.left(25).toStdString() + "..." + Text.right(25).toStdString() + "\" (" +
-                   std::to_string(Text.size()) + " characters)";
-}
-
-std::ostream &operator<<(std::ostream &Out, const TState &State) {
-  return Out << "text " << Shown(State.Text) << ", cursor " << State.Cursor << ", selection "
-             << State.SelectionStart << " + " << State.SelectionLength << ", clipboard "
-             << Shown(State.Clipboard);
-}
-
 // Mouse events as the window system delivers them to a widget. Each gesture's time is
 // far from the last one's, so two gestures never make a double click.
 class TMouse {
@@ -191,9 +162,9 @@ TEST(EditOracle, KeysAndMouseDoWhatQtsLineEditDoes) {
       for (std::size_t I = 0; I < Steps.size(); ++I) {
         Apply(Edit, Steps[I], Mouse);
         ASSERT_FALSE(HasFatalFailure());
-        const TState Ours = TState::Of(Edit);
+        const TOracleState Ours = TOracleState::Of(Edit);
         Apply(Oracle, Steps[I], Mouse);
-        const TState Expected = TState::Of(Oracle);
+        const TOracleState Expected = TOracleState::Of(Oracle);
         if (Steps[I].find("click:") == 1) {
           // qWait can return without handling a timer that fell due in its last sleep
           // (on a busy machine a sleep overruns): handle what is due after it.

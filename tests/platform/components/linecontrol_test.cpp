@@ -57,32 +57,11 @@ public:
   }
 };
 
-struct TState {
-  QString Text;
-  qsizetype Cursor, SelectionStart, SelectionLength;
-  QString Clipboard;
-  bool operator==(const TState &) const = default;
-};
-
-std::ostream &operator<<(std::ostream &Out, const TState &State) {
-  const auto Shown = [](const QString &Text) {
-    return Text.size() <= 60 ? Text.toStdString()
-                             : Text.left(25).toStdString() + "..." + Text.right(25).toStdString();
-  };
-  return Out << "text \"" << Shown(State.Text) << "\", cursor " << State.Cursor << ", selection "
-             << State.SelectionStart << " + " << State.SelectionLength << ", clipboard \""
-             << Shown(State.Clipboard) << '"';
-}
-
-TState Of(const TLineControl &Control) {
+// As TOracleState::Of reads a field.
+TOracleState Of(const TLineControl &Control) {
   return {Control.text(), Control.cursorPosition(),
           Control.hasSelectedText() ? Control.SelectionFrom() : -1,
           Control.SelectionTo() - Control.SelectionFrom(), QApplication::clipboard()->text()};
-}
-
-TState Of(const QLineEdit &Field) {
-  return {Field.text(), Field.cursorPosition(), Field.selectionStart(),
-          Field.hasSelectedText() ? Field.selectionLength() : 0, QApplication::clipboard()->text()};
 }
 
 TEST(LineControl, KeysDoWhatQtsLineEditDoes) {
@@ -111,11 +90,11 @@ TEST(LineControl, KeysDoWhatQtsLineEditDoes) {
           QKeyEvent Press(QEvent::KeyPress, Key.Key.key(), Key.Key.keyboardModifiers(), Key.Text);
           Control.ProcessKey(Press);
         }
-        const TState Ours = Of(Control);
+        const TOracleState Ours = Of(Control);
         for (const TStepKey &Key : Keys[I].Presses)
           QTest::sendKeyEvent(QTest::Click, &Oracle, Key.Key.key(), Key.Text,
                               Key.Key.keyboardModifiers());
-        const TState Expected = Of(Oracle);
+        const TOracleState Expected = TOracleState::Of(Oracle);
         if (Ours != Expected) {
           ADD_FAILURE() << Text.Name << " / " << Sequence.Name << " / step " << I + 1 << " ("
                         << Steps[I] << ")\n  control:   " << Ours << "\n  QLineEdit: " << Expected;
