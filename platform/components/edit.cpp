@@ -245,7 +245,6 @@ void TEdit::paintEvent(QPaintEvent *) {
   style()->drawPrimitive(QStyle::PE_PanelLineEdit, &Panel, &Painter, this);
   const QRect Contents = style()->subElementRect(QStyle::SE_LineEditContents, &Panel, this);
   Painter.setClipRect(Contents);
-  View.Update(font()); // laid out already, unless the font changed unannounced
   // Qt's line edit scrolls as it paints, to where the cursor is then.
   View.ScrollToCursor(Contents);
   const bool ShowCursor =

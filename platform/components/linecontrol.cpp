@@ -154,9 +154,7 @@ void TLineControl::MoveCursor(qsizetype Position, bool Mark) {
   if (Position != Cursor)
     Separate();
   if (Mark) {
-    const qsizetype Fixed = (SelEnd > SelStart && Cursor == SelStart) ? SelEnd
-                            : (SelEnd > SelStart && Cursor == SelEnd) ? SelStart
-                                                                      : Cursor;
+    const qsizetype Fixed = Anchor();
     SelStart = std::min(Fixed, Position);
     SelEnd = std::max(Fixed, Position);
   } else {
