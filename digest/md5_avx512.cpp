@@ -3,13 +3,16 @@
 // operation and vprold rotates, so a step's path from b to the new a is four operations
 // (logic, add, rotate, add) where the portable F and I need five. Compiled for these
 // features by the function's target attribute only; MD5Update calls it when the CPU has
-// them.
+// them. Here too, timed against scalar chains, the operations whose latencies decide
+// whether this loop is used.
 #include "digest/md5_block.h"
 #include "digest/md5_dispatch.h"
 
 #include <immintrin.h>
+#include <x86intrin.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <utility>
 
 namespace digest::dispatch {
@@ -81,6 +84,15 @@ constexpr TOrder Order = [] {
   }
 }
 
+// The time stamp counter, once every earlier instruction has completed (the chain included)
+// and before any later one starts.
+inline uint64_t Ticks() {
+  _mm_lfence();
+  const uint64_t Now = __rdtsc();
+  _mm_lfence();
+  return Now;
+}
+
 } // namespace
 
 [[gnu::target("avx512f,avx512vl")]] void Avx512Blocks(TMD5Context &Context, const uint8_t *Bytes,
@@ -118,6 +130,40 @@ constexpr TOrder Order = [] {
   Context.State[1] = static_cast<uint32_t>(_mm_cvtsi128_si32(B0));
   Context.State[2] = static_cast<uint32_t>(_mm_cvtsi128_si32(C0));
   Context.State[3] = static_cast<uint32_t>(_mm_cvtsi128_si32(D0));
+}
+
+// Eight operations a round in a loop, so the code stays small; the counter's decrement and
+// branch run beside the chain.
+[[gnu::target("avx512f,avx512vl")]] uint64_t TimeChain(TLatencyChain Chain, uint64_t Iterations) {
+  uint64_t Scalar = 1;
+  __m128i Vector = _mm_set1_epi32(1);
+  const __m128i Other = _mm_set1_epi32(3);
+  const uint64_t Start = Ticks();
+  switch (Chain) {
+  case TLatencyChain::ScalarAdd:
+    __asm__ volatile("1:\n\t.rept 8\n\taddl $1, %k0\n\t.endr\n\tdec %1\n\tjnz 1b"
+                     : "+r"(Scalar), "+r"(Iterations));
+    break;
+  case TLatencyChain::ScalarRotate:
+    __asm__ volatile("1:\n\t.rept 8\n\troll $7, %k0\n\t.endr\n\tdec %1\n\tjnz 1b"
+                     : "+r"(Scalar), "+r"(Iterations));
+    break;
+  case TLatencyChain::VectorAdd:
+    __asm__ volatile("1:\n\t.rept 8\n\tvpaddd %2, %0, %0\n\t.endr\n\tdec %1\n\tjnz 1b"
+                     : "+v"(Vector), "+r"(Iterations)
+                     : "v"(Other));
+    break;
+  case TLatencyChain::VectorLogic:
+    __asm__ volatile("1:\n\t.rept 8\n\tvpternlogd $0xCA, %2, %2, %0\n\t.endr\n\tdec %1\n\tjnz 1b"
+                     : "+v"(Vector), "+r"(Iterations)
+                     : "v"(Other));
+    break;
+  case TLatencyChain::VectorRotate:
+    __asm__ volatile("1:\n\t.rept 8\n\tvprold $7, %0, %0\n\t.endr\n\tdec %1\n\tjnz 1b"
+                     : "+v"(Vector), "+r"(Iterations));
+    break;
+  }
+  return Ticks() - Start;
 }
 
 } // namespace digest::dispatch

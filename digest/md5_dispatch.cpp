@@ -1,8 +1,11 @@
-// The choice of block loop: made once, from the CPU, at the first whole block.
+// The choice of block loop: made once, at the first whole block, from what this CPU's
+// operations measure.
 #include "digest/md5_dispatch.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cassert>
+#include <cmath>
 
 namespace digest::dispatch {
 namespace {
@@ -29,21 +32,43 @@ void ChooseAndRun(TMD5Context &Context, const uint8_t *Bytes, std::size_t Blocks
 // The loop MD5Update calls; until the first call, the one that makes the choice.
 std::atomic<TBlockLoop> Chosen{ChooseAndRun};
 
-// The AVX-512 loop wins only where a vector add, logic operation and rotate take one cycle
-// each, as on Intel's cores and AMD's family 19h (Zen 4): 4 cycles a step against the
-// portable 4.5. AMD's family 1Ah (Zen 5) takes two cycles for each, 8 a step: there, and on
-// CPUs not known yet, the portable loop is the faster or the safe choice.
-bool VectorStepIsFast() {
 #if defined(MD5TEXT_AVX512)
-  return __builtin_cpu_is("intel") || __builtin_cpu_is("amdfam19h");
-#else
-  return false;
-#endif
+// Each chain is timed at two lengths, 256 and 2048 operations, and the difference taken, so
+// the fences, the loop's entry and its mispredicted exit cancel; the best of five rounds,
+// the kinds taking turns, stands for each, so an interrupt or a clock still rising after
+// idle spoils one round and not the figure. The counter's ticks for a chain over those for
+// the scalar adds, read a moment apart, are its cycles whatever the core's clock. Timed so
+// on a Zen 3 (the scalar rotate, and AVX2's vpaddd for the vector chains, which it lacks),
+// each latency came out within 4% of its whole cycles; over 512 operations, within 6%. In
+// all some 5 x 2304 x 6 cycles: about 25 microseconds at 3 GHz, once per process.
+TCosts MeasureCosts() {
+  constexpr int Kinds = 5, Rounds = 5;
+  constexpr uint64_t Short = 32, Long = 256; // iterations of eight operations
+  uint64_t Best[Kinds][2];
+  for (int Round = 0; Round < Rounds; ++Round)
+    for (int Kind = 0; Kind < Kinds; ++Kind)
+      for (int Length = 0; Length < 2; ++Length) {
+        const uint64_t Ticks =
+            TimeChain(static_cast<TLatencyChain>(Kind), Length == 0 ? Short : Long);
+        Best[Kind][Length] = Round == 0 ? Ticks : std::min(Best[Kind][Length], Ticks);
+      }
+  double PerOperation[Kinds];
+  for (int Kind = 0; Kind < Kinds; ++Kind)
+    PerOperation[Kind] = (static_cast<double>(Best[Kind][1]) - static_cast<double>(Best[Kind][0])) /
+                         static_cast<double>(8 * (Long - Short));
+  const double Cycle = PerOperation[static_cast<int>(TLatencyChain::ScalarAdd)];
+  // A counter that did not move gives no cycle: zero costs, which the choice rejects.
+  const auto Cycles = [&](TLatencyChain Kind) {
+    return Cycle > 0 ? PerOperation[static_cast<int>(Kind)] / Cycle : 0.0;
+  };
+  return {Cycles(TLatencyChain::VectorAdd), Cycles(TLatencyChain::VectorLogic),
+          Cycles(TLatencyChain::VectorRotate), Cycles(TLatencyChain::ScalarRotate)};
 }
+#endif
 
 TBlockLoop Choose() {
-  const bool Vector = CpuHasAvx512() && VectorStepIsFast();
-  const TBlockLoop Loop = LoopOf(Vector ? TPath::Avx512 : TPath::Portable);
+  const TPath Path = CpuHasAvx512() ? ChooseFrom(MeasuredCosts()) : TPath::Portable;
+  const TBlockLoop Loop = LoopOf(Path);
   Chosen.store(Loop, std::memory_order_relaxed);
   return Loop;
 }
@@ -53,6 +78,49 @@ void ChooseAndRun(TMD5Context &Context, const uint8_t *Bytes, std::size_t Blocks
 }
 
 } // namespace
+
+double PortableStep(const TCosts &Costs) {
+  return 3.5 + Costs.ScalarRotate;
+}
+
+double VectorStep(const TCosts &Costs) {
+  return Costs.VectorLogic + 2 * Costs.VectorAdd + Costs.VectorRotate;
+}
+
+// A block is 64 steps on one dependency chain, so the loop with the shorter step is the
+// faster; everything else either loop does runs beside the chain. The portable step is
+// 5, 4, 4 and 5 one-cycle operations in the four rounds (4.5 a step, 288 cycles a block);
+// the vector step is four operations. The figures (docs/performance.md):
+//   Intel's AVX-512 cores, by their published tables: 1 + 1 + 1 + 1 = 4 against 4.5:
+//     AVX-512VL, 256 cycles a block.
+//   AMD Zen 4 (family 19h model 11h), measured: vpaddd 1.01, vpternlogd 1.03, vprold 2.09,
+//     rol 1.0: 5.14 against 4.5: portable (there the AVX-512VL loop ran at 0.89 of the
+//     portable loop's speed).
+//   AMD Zen 5 (family 1Ah), measured: all three 1.96 to 2.05: about 8 against 4.5:
+//     portable (the AVX-512VL loop at 0.56 of its speed).
+// The vector loop must be ahead by more than a quarter cycle a step (over 5%): less is
+// within what the measurement's error and the loop's own work beside the chain can move,
+// and a loss to the portable loop costs more than a missed gain of under 5%. A tie, too,
+// goes to the portable loop.
+TPath ChooseFrom(const TCosts &Costs) {
+  constexpr double Margin = 0.25;
+  // No instruction completes in under a cycle; below half, the timing failed.
+  for (const double Cost :
+       {Costs.VectorAdd, Costs.VectorLogic, Costs.VectorRotate, Costs.ScalarRotate})
+    if (!std::isfinite(Cost) || Cost < 0.5)
+      return TPath::Portable;
+  return PortableStep(Costs) - VectorStep(Costs) > Margin ? TPath::Avx512 : TPath::Portable;
+}
+
+const TCosts &MeasuredCosts() {
+  assert(CpuHasAvx512());
+#if defined(MD5TEXT_AVX512)
+  static const TCosts Costs = MeasureCosts();
+#else
+  static const TCosts Costs{};
+#endif
+  return Costs;
+}
 
 TBlockLoop BlockLoop() {
   return Chosen.load(std::memory_order_relaxed);

@@ -16,12 +16,33 @@ enum class TPath {
             // (md5_avx512.cpp)
 };
 
+// Latencies of the operations on the two loops' chains, in cycles of a dependent scalar
+// add (one cycle on every x86-64 core).
+struct TCosts {
+  double VectorAdd;    // vpaddd on 128 bits
+  double VectorLogic;  // vpternlogd on 128 bits
+  double VectorRotate; // vprold on 128 bits
+  double ScalarRotate; // rol on 32 bits
+};
+
+// Cycles one step spends on the chain from b to the new a, from the costs: the portable
+// step averages 3.5 one-cycle scalar operations (logic and adds) and a rotate, the vector
+// step is logic, add, rotate and add.
+double PortableStep(const TCosts &Costs);
+double VectorStep(const TCosts &Costs);
+// The path these costs make the faster: a pure function, the rule MD5Update follows where
+// AVX-512VL is available. Portable unless the vector step is clearly the shorter; costs that
+// are no latency (below half a cycle, or not numbers) mean the measurement failed.
+TPath ChooseFrom(const TCosts &Costs);
+
 // Whether this build has the path and this CPU can run it.
 bool Available(TPath Path);
-// The path MD5Update uses. Chosen once, at the first whole block, from the CPU's features
-// and family: the AVX-512 loop where it is available and known to be the faster, else the
-// portable one.
+// The path MD5Update uses. Chosen once, at the first whole block: the portable loop where
+// AVX-512VL is not available, else ChooseFrom(MeasuredCosts()).
 TPath Current();
+// The costs measured on this CPU, once, for that choice: a few microseconds of dependent
+// chains timed against each other. Only where Available(TPath::Avx512).
+const TCosts &MeasuredCosts();
 // For tests and benchmarks only: use Path from now on. Path must be available.
 void Use(TPath Path);
 const char *Name(TPath Path);
@@ -35,6 +56,12 @@ TBlockLoop BlockLoop();
 void PortableBlocks(TMD5Context &Context, const uint8_t *Bytes, std::size_t Blocks);
 #if defined(MD5TEXT_AVX512)
 void Avx512Blocks(TMD5Context &Context, const uint8_t *Bytes, std::size_t Blocks);
+// The chains behind TCosts: dependent operations of one kind, eight per iteration.
+enum class TLatencyChain { ScalarAdd, ScalarRotate, VectorAdd, VectorLogic, VectorRotate };
+// The time stamp counter's ticks for Iterations iterations of the chain, fenced so that
+// the chain is all there is between the two readings. Needs AVX-512VL (md5_avx512.cpp, with
+// the loop): no vector instruction of the measurement is built into plain x86-64 code.
+uint64_t TimeChain(TLatencyChain Chain, uint64_t Iterations);
 #endif
 
 } // namespace digest::dispatch

@@ -1,5 +1,6 @@
 // Both block loops, whichever MD5Update would choose on this CPU: each must give OpenSSL's
-// digests and leave the context exactly as the other does after every call.
+// digests and leave the context exactly as the other does after every call. And the rule
+// that chooses between them, from fixed latencies.
 #include "digest/md5.h"
 #include "digest/md5_dispatch.h"
 #include "oracle.h"
@@ -7,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <ostream>
 #include <vector>
 
@@ -19,6 +22,7 @@ void PrintTo(TPath Path, std::ostream *Out) {
 } // namespace digest::dispatch
 
 using digest::TMD5Context;
+using digest::dispatch::TCosts;
 using digest::dispatch::TPath;
 
 namespace {
@@ -102,6 +106,46 @@ TEST(MD5Dispatch, Avx512LeavesTheContextAsThePortableLoopDoes) {
     At += Piece;
   }
   digest::dispatch::Use(Default);
+}
+
+// The choice from latencies in cycles (vector add, logic, rotate; scalar rotate), each row a
+// CPU as measured or a case at the rule's edge. The portable step is 3.5 + scalar rotate, the
+// vector one logic + 2 adds + rotate; the vector loop needs to be over a quarter cycle ahead.
+TEST(MD5Dispatch, ChoosesTheLoopWithTheShorterStep) {
+  constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+  const struct {
+    const char *Case;
+    TCosts Costs;
+    TPath Expected;
+  } Cases[] = {
+      {"Intel: one cycle each, 4 against 4.5", {1, 1, 1, 1}, TPath::Avx512},
+      {"Intel measured 4% off either way", {1.04, 1.04, 1.04, 0.96}, TPath::Avx512},
+      {"Zen 4 (family 19h model 11h) as measured", {1.01, 1.03, 2.09, 1.0}, TPath::Portable},
+      {"Zen 5 (family 1Ah) as measured", {2.05, 1.96, 2.02, 1.0}, TPath::Portable},
+      {"tie: both 4.5", {1, 1.5, 1, 1}, TPath::Portable},
+      {"vector ahead by 0.2, within the margin", {1, 1, 1.3, 1}, TPath::Portable},
+      {"vector ahead by 0.3", {1, 1, 1.2, 1}, TPath::Avx512},
+      {"a slow scalar rotate: 5 against 5.5", {1, 1, 2, 2}, TPath::Avx512},
+      {"the counter did not move: all zero", {0, 0, 0, 0}, TPath::Portable},
+      {"one latency under half a cycle", {1, 1, 0.4, 1}, TPath::Portable},
+      {"not a number", {1, NaN, 1, 1}, TPath::Portable},
+      {"infinite scalar rotate",
+       {1, 1, 1, std::numeric_limits<double>::infinity()},
+       TPath::Portable},
+  };
+  for (const auto &Each : Cases)
+    EXPECT_EQ(digest::dispatch::ChooseFrom(Each.Costs), Each.Expected) << Each.Case;
+}
+
+// MD5Update's choice is the rule applied to this CPU's measured costs; without AVX-512VL
+// the portable loop, chosen without measuring (the measurement's chains would not run).
+TEST(MD5Dispatch, CurrentFollowsTheRuleOnThisCpu) {
+  const TPath Default = digest::dispatch::Current();
+  if (!digest::dispatch::Available(TPath::Avx512)) {
+    EXPECT_EQ(Default, TPath::Portable);
+    return;
+  }
+  EXPECT_EQ(Default, digest::dispatch::ChooseFrom(digest::dispatch::MeasuredCosts()));
 }
 
 } // namespace
