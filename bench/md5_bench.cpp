@@ -178,12 +178,41 @@ double PairedRatio(TPath Path, std::size_t Size, int Pairs) {
   return Ratios[static_cast<std::size_t>(Pairs / 2)];
 }
 
-// The same for MD5HexDigest of 55 bytes against MD5() + hex, both handed fresh texts that
-// they take by move: each sample is a batch of 1000 calls, the texts made outside the
-// timed part. Our time / OpenSSL's, so <= 1.00 means no slower.
-double PairedHexRatio() {
+// The digests alone, for where MD5HexDigest's time goes: the same call shape, an empty
+// (allocation-free) text returned.
+std::string OurDigestOnly(std::string Text) {
+  digest::TMD5Context Context;
+  digest::MD5Init(Context);
+  digest::MD5Update(Context, Text.data(), static_cast<uint32_t>(Text.size()));
+  uint8_t Out[16];
+  digest::MD5Final(Context, Out);
+  benchmark::DoNotOptimize(Out);
+  return {};
+}
+std::string OpenSSLDigestOnly(std::string Text) {
+  unsigned char Out[16];
+  MD5(reinterpret_cast<const unsigned char *>(Text.data()), Text.size(), Out);
+  benchmark::DoNotOptimize(Out);
+  return {};
+}
+
+struct TPaired {
+  double Ratio;        // median of the pairs' ratios, our time / theirs
+  double Mine, Theirs; // medians of each side's time per call, in seconds
+};
+
+double Median(std::vector<double> Values) {
+  std::nth_element(Values.begin(), Values.begin() + Values.size() / 2, Values.end());
+  return Values[Values.size() / 2];
+}
+
+// Mine against Theirs on fresh 55-byte texts taken by move, as the window hands them: each
+// sample is a batch of 1000 calls, the texts made outside the timed part, the two sides
+// going first in turn. Our time / theirs, so <= 1.00 means no slower.
+TPaired PairedShort(std::string (*Mine)(std::string), std::string (*Theirs)(std::string)) {
   const std::string Text = Bytes(55);
-  std::vector<std::string> Texts(1000);
+  constexpr int Batch = 1000;
+  std::vector<std::string> Texts(Batch);
   const auto Time = [&](std::string (*HexDigest)(std::string)) {
     std::fill(Texts.begin(), Texts.end(), Text);
     const double Start = ThreadSeconds();
@@ -191,21 +220,19 @@ double PairedHexRatio() {
       std::string Hex = HexDigest(std::move(Each));
       benchmark::DoNotOptimize(Hex.data());
     }
-    return ThreadSeconds() - Start;
+    return (ThreadSeconds() - Start) / Batch;
   };
   constexpr int Pairs = 401;
-  std::vector<double> Ratios;
+  std::vector<double> Ratios, MineTimes, TheirTimes;
   for (int Pair = 0; Pair < Pairs; ++Pair) {
-    if (Pair % 2 == 0) {
-      const double Mine = Time(digest::MD5HexDigest);
-      Ratios.push_back(Mine / Time(OpenSSLHexDigest));
-    } else {
-      const double Theirs = Time(OpenSSLHexDigest);
-      Ratios.push_back(Time(digest::MD5HexDigest) / Theirs);
-    }
+    const bool MineFirst = Pair % 2 == 0;
+    const double First = Time(MineFirst ? Mine : Theirs);
+    const double Second = Time(MineFirst ? Theirs : Mine);
+    MineTimes.push_back(MineFirst ? First : Second);
+    TheirTimes.push_back(MineFirst ? Second : First);
+    Ratios.push_back(MineTimes.back() / TheirTimes.back());
   }
-  std::nth_element(Ratios.begin(), Ratios.begin() + Pairs / 2, Ratios.end());
-  return Ratios[Pairs / 2];
+  return {Median(Ratios), Median(MineTimes), Median(TheirTimes)};
 }
 
 constexpr int64_t KiB = 1024, MiB = 1024 * KiB;
@@ -307,8 +334,16 @@ int main(int argc, char **argv) {
                     PairedRatio(Path, static_cast<std::size_t>(Size), Pairs));
     std::printf("\n");
   }
-  std::printf("  MD5HexDigest of 55 bytes moved in, our time / OpenSSL MD5() + hex: %.3f\n",
-              PairedHexRatio());
+  const TPaired Whole = PairedShort(digest::MD5HexDigest, OpenSSLHexDigest);
+  const TPaired Alone = PairedShort(OurDigestOnly, OpenSSLDigestOnly);
+  std::printf("  MD5HexDigest of 55 bytes moved in, our time / OpenSSL MD5() + hex: %.3f "
+              "(%.1f ns vs %.1f ns, medians)\n",
+              Whole.Ratio, Whole.Mine * 1e9, Whole.Theirs * 1e9);
+  std::printf("    of which the digest alone, MD5Init/MD5Update/MD5Final vs MD5(): %.3f "
+              "(%.1f ns vs %.1f ns)\n",
+              Alone.Ratio, Alone.Mine * 1e9, Alone.Theirs * 1e9);
+  std::printf("    and the rest, hex text, result and wipe, by difference: %.1f ns vs %.1f ns\n",
+              (Whole.Mine - Alone.Mine) * 1e9, (Whole.Theirs - Alone.Theirs) * 1e9);
   std::printf(
       "\nMD5HexDigest of 55 bytes against OpenSSL MD5() + hex (<= 1.00 means no slower):\n");
   for (const char *Way : {"HexMoved", "HexCopied"}) {
