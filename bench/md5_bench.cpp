@@ -1,6 +1,7 @@
 // Speed of the digest engine, both block loops, against OpenSSL's MD5 in the same run, and
-// a count of allocations in MD5Init/MD5Update/MD5Final. Prints figures, cycles per byte and
-// ratios; never fails on them.
+// a count of allocations in MD5Init/MD5Update/MD5Final; the CPU, the latencies the engine
+// measured and the loop it chose. Prints figures, cycles per byte and ratios; never fails
+// on them.
 #define OPENSSL_SUPPRESS_DEPRECATED // MD5() is deprecated in OpenSSL 3 but is the yardstick
 #include "digest/md5.h"
 #include "digest/md5_dispatch.h"
@@ -9,11 +10,14 @@
 #include <openssl/md5.h>
 
 #if defined(__x86_64__)
+#include <cpuid.h>
 #include <immintrin.h>
 #endif
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -235,6 +239,60 @@ TPaired PairedShort(std::string (*Mine)(std::string), std::string (*Theirs)(std:
   return {Median(Ratios), Median(MineTimes), Median(TheirTimes)};
 }
 
+// The CPU by its brand string and its family and model as the vendors write them (display
+// family and model from CPUID leaf 1), which the figures in docs/performance.md go by.
+void PrintCpu() {
+#if defined(__x86_64__)
+  unsigned A = 0, B = 0, C = 0, D = 0;
+  char Brand[49] = {};
+  if (__get_cpuid(0x80000000, &A, &B, &C, &D) && A >= 0x80000004)
+    for (unsigned Leaf = 0; Leaf < 3; ++Leaf) {
+      unsigned Regs[4] = {};
+      __get_cpuid(0x80000002 + Leaf, &Regs[0], &Regs[1], &Regs[2], &Regs[3]);
+      std::memcpy(Brand + 16 * Leaf, Regs, sizeof Regs);
+    }
+  if (!__get_cpuid(1, &A, &B, &C, &D))
+    return;
+  const unsigned BaseFamily = (A >> 8) & 0xF, BaseModel = (A >> 4) & 0xF;
+  const unsigned Family = BaseFamily == 0xF ? BaseFamily + ((A >> 20) & 0xFF) : BaseFamily;
+  const unsigned Model =
+      BaseFamily == 0x6 || BaseFamily == 0xF ? ((A >> 16) & 0xF) << 4 | BaseModel : BaseModel;
+  const char *Name = Brand;
+  while (*Name == ' ')
+    ++Name;
+  std::printf("CPU: %s, family %u (%Xh) model %u (%Xh)%s.\n", Name, Family, Family, Model, Model,
+              __builtin_cpu_supports("avx512vl") ? ", AVX-512VL" : ", no AVX-512VL");
+#endif
+}
+
+// The latencies the engine measured for its choice, the two steps they give, and the loop
+// chosen, with the reason.
+void PrintChoice() {
+  using namespace digest::dispatch;
+  const TPath Chosen = Current();
+  if (!Available(TPath::Avx512)) {
+#if defined(__x86_64__)
+    const bool CpuHasIt = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
+#else
+    const bool CpuHasIt = false;
+#endif
+    std::printf("Block loop MD5Update chose: %s, since %s; nothing measured.\n", Name(Chosen),
+                CpuHasIt ? "this build has no AVX-512VL loop" : "this CPU has no AVX-512F/VL");
+    return;
+  }
+  const TCosts &Costs = MeasuredCosts();
+  std::printf("Latencies the engine measured for its choice, in cycles (chains against scalar "
+              "adds): vpaddd %.2f, vpternlogd %.2f, vprold %.2f, rol %.2f.\n",
+              Costs.VectorAdd, Costs.VectorLogic, Costs.VectorRotate, Costs.ScalarRotate);
+  const double Vector = VectorStep(Costs), Portable = PortableStep(Costs);
+  std::printf("Step on the chain: AVX-512VL %.2f cycles (logic + 2 adds + rotate), portable "
+              "%.2f (3.5 + rotate); the vector loop is chosen only when ahead by more than "
+              "%.2f.\n",
+              Vector, Portable, VectorMargin);
+  std::printf("Block loop MD5Update chose: %s, the vector step %s by %.2f cycles.\n", Name(Chosen),
+              Vector < Portable ? "shorter" : "longer or equal", std::abs(Portable - Vector));
+}
+
 constexpr int64_t KiB = 1024, MiB = 1024 * KiB;
 constexpr int64_t Sizes[] = {1 * KiB, 64 * KiB, 1 * MiB, 16 * MiB, 64 * MiB};
 
@@ -295,8 +353,8 @@ int main(int argc, char **argv) {
 #elif defined(__GNUC__)
   std::printf("Compiler: g++ %s.\n", __VERSION__);
 #endif
-  std::printf("Block loop MD5Update uses by default on this CPU: %s.\n",
-              digest::dispatch::Name(digest::dispatch::Current()));
+  PrintCpu();
+  PrintChoice();
   std::printf("Bounds: 288 cycles per block (4.50 c/B) portable, 256 (4.00 c/B) AVX-512VL at "
               "one cycle a vector operation; OpenSSL's own is 304 (4.75 c/B).\n");
   std::printf("\nThroughput (CPU-time medians), ratio = OpenSSL's time / ours "
@@ -330,8 +388,9 @@ int main(int argc, char **argv) {
     std::printf("  %9lld bytes, %3d pairs:", static_cast<long long>(Size), Pairs);
     for (const TPath Path : {TPath::Portable, TPath::Avx512})
       if (digest::dispatch::Available(Path))
-        std::printf("  %s %.3f", digest::dispatch::Name(Path),
-                    PairedRatio(Path, static_cast<std::size_t>(Size), Pairs));
+        std::printf("  %s %.3f%s", digest::dispatch::Name(Path),
+                    PairedRatio(Path, static_cast<std::size_t>(Size), Pairs),
+                    Path == digest::dispatch::Current() ? " (chosen)" : "");
     std::printf("\n");
   }
   const TPaired Whole = PairedShort(digest::MD5HexDigest, OpenSSLHexDigest);

@@ -103,13 +103,12 @@ double VectorStep(const TCosts &Costs) {
 // and a loss to the portable loop costs more than a missed gain of under 5%. A tie, too,
 // goes to the portable loop.
 TPath ChooseFrom(const TCosts &Costs) {
-  constexpr double Margin = 0.25;
   // No instruction completes in under a cycle; below half, the timing failed.
   for (const double Cost :
        {Costs.VectorAdd, Costs.VectorLogic, Costs.VectorRotate, Costs.ScalarRotate})
     if (!std::isfinite(Cost) || Cost < 0.5)
       return TPath::Portable;
-  return PortableStep(Costs) - VectorStep(Costs) > Margin ? TPath::Avx512 : TPath::Portable;
+  return PortableStep(Costs) - VectorStep(Costs) > VectorMargin ? TPath::Avx512 : TPath::Portable;
 }
 
 const TCosts &MeasuredCosts() {

@@ -31,8 +31,10 @@ struct TCosts {
 double PortableStep(const TCosts &Costs);
 double VectorStep(const TCosts &Costs);
 // The path these costs make the faster: a pure function, the rule MD5Update follows where
-// AVX-512VL is available. Portable unless the vector step is clearly the shorter; costs that
-// are no latency (below half a cycle, or not numbers) mean the measurement failed.
+// AVX-512VL is available. Portable unless the vector step is shorter by more than
+// VectorMargin cycles; costs that are no latency (below half a cycle, or not numbers) mean
+// the measurement failed.
+inline constexpr double VectorMargin = 0.25;
 TPath ChooseFrom(const TCosts &Costs);
 
 // Whether this build has the path and this CPU can run it.
