@@ -33,17 +33,18 @@ void ChooseAndRun(TMD5Context &Context, const uint8_t *Bytes, std::size_t Blocks
 std::atomic<TBlockLoop> Chosen{ChooseAndRun};
 
 #if defined(MD5TEXT_AVX512)
-// Each chain is timed at two lengths, 256 and 2048 operations, and the difference taken, so
-// the fences, the loop's entry and its mispredicted exit cancel; the best of five rounds,
-// the kinds taking turns, stands for each, so an interrupt or a clock still rising after
-// idle spoils one round and not the figure. The counter's ticks for a chain over those for
-// the scalar adds, read a moment apart, are its cycles whatever the core's clock. Timed so
-// on a Zen 3 (the scalar rotate, and AVX2's vpaddd for the vector chains, which it lacks),
-// each latency came out within 4% of its whole cycles; over 512 operations, within 6%. In
-// all some 5 x 2304 x 6 cycles: about 25 microseconds at 3 GHz, once per process.
+// Each chain is timed at two lengths, 256 and 4096 operations, and the difference taken,
+// so the fences, the loop's entry and its mispredicted exit cancel; the best of five
+// rounds, the kinds taking turns, stands for each, so an interrupt or a clock still rising
+// after idle spoils one round and not the figure. The counter's ticks for a chain over
+// those for the scalar adds, read a moment apart, are its cycles whatever the core's clock.
+// Timed so on a Zen 3 (the scalar rotate, and for the vector chains, which it lacks, AVX2's
+// vpaddd and vpand and the scalar imul), each latency came out within 2% of its whole
+// cycles; with 1792 operations, within 7%. In all some 5 x 4352 x 6 cycles: about 40
+// microseconds at 3 GHz, once per process.
 TCosts MeasureCosts() {
   constexpr int Kinds = 5, Rounds = 5;
-  constexpr uint64_t Short = 32, Long = 256; // iterations of eight operations
+  constexpr uint64_t Short = 32, Long = 512; // iterations of eight operations
   uint64_t Best[Kinds][2];
   for (int Round = 0; Round < Rounds; ++Round)
     for (int Kind = 0; Kind < Kinds; ++Kind)

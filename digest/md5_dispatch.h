@@ -42,7 +42,7 @@ bool Available(TPath Path);
 // The path MD5Update uses. Chosen once, at the first whole block: the portable loop where
 // AVX-512VL is not available, else ChooseFrom(MeasuredCosts()).
 TPath Current();
-// The costs measured on this CPU, once, for that choice: a few microseconds of dependent
+// The costs measured on this CPU, once, for that choice: some 40 microseconds of dependent
 // chains timed against each other. Only where Available(TPath::Avx512).
 const TCosts &MeasuredCosts();
 // For tests and benchmarks only: use Path from now on. Path must be available.
