@@ -43,27 +43,16 @@ std::atomic<TBlockLoop> Chosen{ChooseAndRun};
 // cycles; with 1792 operations, within 7%. In all some 5 x 4352 x 6 cycles: about 40
 // microseconds at 3 GHz, once per process.
 TCosts MeasureCosts() {
-  constexpr int Kinds = 5, Rounds = 5;
-  constexpr uint64_t Short = 32, Long = 512; // iterations of eight operations
-  uint64_t Best[Kinds][2];
+  constexpr int Rounds = 5;
+  TChainTicks Best;
   for (int Round = 0; Round < Rounds; ++Round)
-    for (int Kind = 0; Kind < Kinds; ++Kind)
+    for (int Kind = 0; Kind < LatencyChains; ++Kind)
       for (int Length = 0; Length < 2; ++Length) {
         const uint64_t Ticks =
-            TimeChain(static_cast<TLatencyChain>(Kind), Length == 0 ? Short : Long);
+            TimeChain(static_cast<TLatencyChain>(Kind), Length == 0 ? ShortChain : LongChain);
         Best[Kind][Length] = Round == 0 ? Ticks : std::min(Best[Kind][Length], Ticks);
       }
-  double PerOperation[Kinds];
-  for (int Kind = 0; Kind < Kinds; ++Kind)
-    PerOperation[Kind] = (static_cast<double>(Best[Kind][1]) - static_cast<double>(Best[Kind][0])) /
-                         static_cast<double>(8 * (Long - Short));
-  const double Cycle = PerOperation[static_cast<int>(TLatencyChain::ScalarAdd)];
-  // A counter that did not move gives no cycle: zero costs, which the choice rejects.
-  const auto Cycles = [&](TLatencyChain Kind) {
-    return Cycle > 0 ? PerOperation[static_cast<int>(Kind)] / Cycle : 0.0;
-  };
-  return {Cycles(TLatencyChain::VectorAdd), Cycles(TLatencyChain::VectorLogic),
-          Cycles(TLatencyChain::VectorRotate), Cycles(TLatencyChain::ScalarRotate)};
+  return CostsFromTicks(Best);
 }
 #endif
 
@@ -79,6 +68,21 @@ void ChooseAndRun(TMD5Context &Context, const uint8_t *Bytes, std::size_t Blocks
 }
 
 } // namespace
+
+TCosts CostsFromTicks(const TChainTicks &Ticks) {
+  const auto PerOperation = [&](TLatencyChain Kind) {
+    const auto &Each = Ticks[static_cast<int>(Kind)];
+    return (static_cast<double>(Each[1]) - static_cast<double>(Each[0])) /
+           static_cast<double>(8 * (LongChain - ShortChain));
+  };
+  const double Cycle = PerOperation(TLatencyChain::ScalarAdd);
+  // A counter that did not move gives no cycle: zero costs, which the choice rejects.
+  const auto Cycles = [&](TLatencyChain Kind) {
+    return Cycle > 0 ? PerOperation(Kind) / Cycle : 0.0;
+  };
+  return {Cycles(TLatencyChain::VectorAdd), Cycles(TLatencyChain::VectorLogic),
+          Cycles(TLatencyChain::VectorRotate), Cycles(TLatencyChain::ScalarRotate)};
+}
 
 double PortableStep(const TCosts &Costs) {
   return 3.5 + Costs.ScalarRotate;

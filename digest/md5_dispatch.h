@@ -56,10 +56,18 @@ using TBlockLoop = void (*)(TMD5Context &Context, const uint8_t *Bytes, std::siz
 // The loop of the path in use.
 TBlockLoop BlockLoop();
 void PortableBlocks(TMD5Context &Context, const uint8_t *Bytes, std::size_t Blocks);
-#if defined(MD5TEXT_AVX512)
-void Avx512Blocks(TMD5Context &Context, const uint8_t *Bytes, std::size_t Blocks);
 // The chains behind TCosts: dependent operations of one kind, eight per iteration.
 enum class TLatencyChain { ScalarAdd, ScalarRotate, VectorAdd, VectorLogic, VectorRotate };
+inline constexpr int LatencyChains = 5;
+// Each chain is timed for ShortChain and LongChain iterations.
+inline constexpr uint64_t ShortChain = 32, LongChain = 512;
+// The best ticks of each chain at each length, [chain][0 short, 1 long], and the costs
+// they give: the difference of the two lengths per operation, over the scalar adds'.
+using TChainTicks = uint64_t[LatencyChains][2];
+TCosts CostsFromTicks(const TChainTicks &Ticks);
+
+#if defined(MD5TEXT_AVX512)
+void Avx512Blocks(TMD5Context &Context, const uint8_t *Bytes, std::size_t Blocks);
 // The time stamp counter's ticks for Iterations iterations of the chain, fenced so that
 // the chain is all there is between the two readings. Needs AVX-512VL (md5_avx512.cpp, with
 // the loop): no vector instruction of the measurement is built into plain x86-64 code.

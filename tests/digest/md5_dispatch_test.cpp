@@ -137,6 +137,52 @@ TEST(MD5Dispatch, ChoosesTheLoopWithTheShorterStep) {
     EXPECT_EQ(digest::dispatch::ChooseFrom(Each.Costs), Each.Expected) << Each.Case;
 }
 
+// The ticks of chains timed at two lengths become latencies in cycles whatever the
+// counter's rate against the core's clock and whatever a timing costs on its own: each row
+// makes the ticks of CPUs with known latencies, and the costs must come back.
+TEST(MD5Dispatch, CostsFromTicksCancelTheClockAndTheOverhead) {
+  using digest::dispatch::LatencyChains;
+  using digest::dispatch::TLatencyChain;
+  const struct {
+    const char *Case;
+    double TicksPerCycle, Overhead;
+    TCosts Latencies;
+  } Cases[] = {
+      {"Zen 4, counter slower than the core", 0.66, 40, {1.01, 1.03, 2.09, 1.0}},
+      {"Intel, counter faster, a costly read", 1.5, 900, {1, 1, 1, 1}},
+      {"Zen 5, counter at the core's clock", 1, 0, {2.05, 1.96, 2.02, 1.0}},
+  };
+  for (const auto &Each : Cases) {
+    const double Latency[LatencyChains] = {1, Each.Latencies.ScalarRotate, Each.Latencies.VectorAdd,
+                                           Each.Latencies.VectorLogic, Each.Latencies.VectorRotate};
+    digest::dispatch::TChainTicks Ticks;
+    for (int Kind = 0; Kind < LatencyChains; ++Kind) {
+      const uint64_t Iterations[2] = {digest::dispatch::ShortChain, digest::dispatch::LongChain};
+      for (int Length = 0; Length < 2; ++Length)
+        Ticks[Kind][Length] = static_cast<uint64_t>(
+            std::llround(Each.Overhead + 8.0 * static_cast<double>(Iterations[Length]) *
+                                             Latency[Kind] * Each.TicksPerCycle));
+    }
+    const TCosts Costs = digest::dispatch::CostsFromTicks(Ticks);
+    EXPECT_NEAR(Costs.VectorAdd, Each.Latencies.VectorAdd, 0.005) << Each.Case;
+    EXPECT_NEAR(Costs.VectorLogic, Each.Latencies.VectorLogic, 0.005) << Each.Case;
+    EXPECT_NEAR(Costs.VectorRotate, Each.Latencies.VectorRotate, 0.005) << Each.Case;
+    EXPECT_NEAR(Costs.ScalarRotate, Each.Latencies.ScalarRotate, 0.005) << Each.Case;
+  }
+
+  // A counter that does not move (or runs backwards) gives no latencies and the portable loop.
+  for (const uint64_t Long : {uint64_t{1000}, uint64_t{999}}) {
+    digest::dispatch::TChainTicks Stuck;
+    for (auto &Each : Stuck) {
+      Each[0] = 1000;
+      Each[1] = Long;
+    }
+    EXPECT_EQ(digest::dispatch::ChooseFrom(digest::dispatch::CostsFromTicks(Stuck)),
+              TPath::Portable)
+        << "long chain " << Long << " ticks";
+  }
+}
+
 // MD5Update's choice is the rule applied to this CPU's measured costs; without AVX-512VL
 // the portable loop, chosen without measuring (the measurement's chains would not run).
 TEST(MD5Dispatch, CurrentFollowsTheRuleOnThisCpu) {
