@@ -32,7 +32,10 @@ public:
   // Room for the records of the edit about to be made, had before it changes anything:
   // recording it then needs no memory but for the text a run of Backspaces or Deletes
   // joins, which Backspaced and Deleted have before they change anything.
-  void Reserve() { Records.reserve(Done + 8); }
+  void Reserve() {
+    if (Records.capacity() < Done + 8) // an edit adds at most 8; room for a second edit too
+      Records.reserve(Done + 16);
+  }
   // Ends the step being recorded: the next change starts a new one.
   void Separate() { SeparatorPending = true; }
 

@@ -274,13 +274,19 @@ void TLineControl::backspace() {
   } else if (Cursor > 0) {
     // One code point, as Qt's line edit takes it back: the second half of a surrogate
     // pair goes with the first.
+    const qsizetype Was = Cursor;
     --Cursor;
     qsizetype Count = 1;
     if (Cursor > 0 && Chars.at(Cursor).isLowSurrogate() && Chars.at(Cursor - 1).isHighSurrogate()) {
       --Cursor;
       Count = 2;
     }
-    InternalDelete(true, Count);
+    try {
+      InternalDelete(true, Count);
+    } catch (...) { // refused: the cursor where it was
+      Cursor = Was;
+      throw;
+    }
   }
   FinishChange();
 }
