@@ -1,18 +1,19 @@
 #!/usr/bin/env bash
 # When memory runs out, under a limit on the running program's address space (prlimit):
-# a paste too big for the room left, and a clipboard owner announcing 2 GB and sending
-# two letters, are refused, each reported once in a box, and the next click digests the
-# text the field kept; typing over a selected 32 MiB text works in less room than a copy
-# of it would take.
+# a paste too big for the room left, a clipboard owner announcing 2 GB and sending two
+# letters, and a screen reader's insertion naming 2^31 - 1 characters are refused, each
+# reported once in a box, and the next click digests the text the field kept; typing
+# over a selected 32 MiB text works in less room than a copy of it would take.
 # Usage (inside an X session): out_of_memory_e2e.sh PATH-TO-md5text PATH-TO-x11_close
 #   PATH-TO-x11_incr_owner
 set -euo pipefail
 program=$1
 closer=$2
 owner=$3
+here=$(cd "$(dirname "$0")" && pwd)
 test_name="out of memory e2e"
 # shellcheck source=lib.sh
-source "$(dirname "$0")/lib.sh"
+source "$here/lib.sh"
 work=$(mktemp -d)
 on_exit "rm -rf '$work'"
 private_runtime_dir
@@ -119,5 +120,22 @@ printf abc | expect_digest "what was typed over it"
 unlimit
 
 close_window "$closer" "$win"
-echo "out of memory e2e: a paste too big and a 2 GB announcement refused and reported" \
-  "once each, the text kept; 32 MiB typed over in 24 MiB of room"
+
+# A screen reader's InsertText naming 2^31 - 1 characters for "x", with 1 GiB of room: a
+# program of its own, on a session bus of its own with Qt's accessibility bridge on.
+eval "$(dbus-launch --sh-syntax)"
+on_exit "kill $DBUS_SESSION_BUS_PID 2>/dev/null"
+start_program env QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$program"
+find_window
+xdotool windowfocus --sync "$win"
+retype "keep me"
+limit_room 1024
+# Debian's own Python: pyatspi and its GObject bindings are installed for it alone.
+/usr/bin/python3 "$here/atspi_insert.py" "$pid" x 0 2147483647
+expect_one_report "a screen reader's insertion naming 2^31 - 1 characters"
+unlimit
+printf 'keep me' | expect_digest "the text kept"
+close_window "$closer" "$win"
+echo "out of memory e2e: a paste too big, a 2 GB announcement and a screen reader's" \
+  "insertion of 2^31 - 1 characters refused and reported once each, the text kept;" \
+  "32 MiB typed over in 24 MiB of room"
