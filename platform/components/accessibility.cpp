@@ -2,6 +2,7 @@
 
 #include "platform/components/edit.h"
 #include "platform/components/form.h"
+#include "platform/components/object.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -10,10 +11,16 @@
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
+#include <climits>
 #include <utility>
 
 namespace platform {
 namespace {
+
+// A count or offset told over AT-SPI, whose are 32 bits: saturated past them.
+int Saturated(qsizetype Value) {
+  return int(std::clamp<qsizetype>(Value, INT_MIN, INT_MAX));
+}
 
 // Qt (6.4.2) takes a plain top-level widget for an unnamed grouping (a "filler" to
 // AT-SPI), which a screen reader does not present as a window. A form is the window the
@@ -66,7 +73,9 @@ std::pair<qsizetype, qsizetype> SegmentAt(const TEdit &Edit, qsizetype Offset,
 // read from the field at the cost of what is asked, and the places of characters as the
 // field shows them. Edits go through the field as a person's would: one line kept of
 // what is inserted, and each edit a step of undo. A read-only field is only read-only
-// and offers no editing.
+// and offers no editing. Offers come from any program of the session: every offset is
+// clamped to the text before it is counted with, and every edit runs as an event
+// handler does, its exception reported and the window going on.
 class TEditAccessible : public QAccessibleWidget,
                         public QAccessibleTextInterface,
                         public QAccessibleEditableTextInterface {
@@ -98,42 +107,49 @@ public:
     if (Kind != QAccessible::Value)
       QAccessibleWidget::setText(Kind, Value);
     else if (!Edit()->isReadOnly())
-      replaceText(0, characterCount(), Value);
+      Replace(0, Edit()->length(), Value);
   }
 
   QString text(int Start, int End) const override {
-    if (Start < 0 || End > characterCount() || Start > End)
+    if (Start < 0 || End > Edit()->length() || Start > End)
       return {};
-    return Edit()->mid(Start, End - Start);
+    return Edit()->mid(Start, qsizetype(End) - Start);
   }
-  int characterCount() const override { return int(Edit()->length()); }
-  int cursorPosition() const override { return int(Edit()->cursorPosition()); }
-  void setCursorPosition(int Position) override { Edit()->setCursorPosition(Position); }
+  int characterCount() const override { return Saturated(Edit()->length()); }
+  int cursorPosition() const override { return Saturated(Edit()->cursorPosition()); }
+  void setCursorPosition(int Position) override {
+    CallEventHandler(Edit(), [&] { Edit()->setCursorPosition(Position); });
+  }
   int selectionCount() const override { return Edit()->hasSelectedText() ? 1 : 0; }
   void selection(int Index, int *Start, int *End) const override {
     *Start = *End = 0;
     if (Index == 0 && Edit()->hasSelectedText()) {
-      *Start = int(Edit()->selectionStart());
-      *End = int(Edit()->selectionEnd());
+      *Start = Saturated(Edit()->selectionStart());
+      *End = Saturated(Edit()->selectionEnd());
     }
   }
   void addSelection(int Start, int End) override { setSelection(0, Start, End); }
   void removeSelection(int Index) override {
     if (Index == 0)
-      Edit()->deselect();
+      CallEventHandler(Edit(), [&] { Edit()->deselect(); });
   }
+  // From Start to End, backwards where End is before Start; both within the text.
   void setSelection(int Index, int Start, int End) override {
-    if (Index == 0)
-      Edit()->setSelection(Start, End - Start);
+    if (Index != 0)
+      return;
+    const qsizetype Length = Edit()->length();
+    const qsizetype From = std::clamp<qsizetype>(Start, 0, Length);
+    const qsizetype To = std::clamp<qsizetype>(End, 0, Length);
+    CallEventHandler(Edit(), [&] { Edit()->setSelection(From, To - From); });
   }
   QRect characterRect(int Offset) const override {
     const QRect Rect = Edit()->CharacterRect(Offset);
     return Rect.isNull() ? Rect : Rect.translated(Edit()->mapToGlobal(QPoint(0, 0)));
   }
   int offsetAtPoint(const QPoint &Point) const override {
-    return int(Edit()->CharacterAt(Edit()->mapFromGlobal(Point)));
+    return Saturated(Edit()->CharacterAt(Edit()->mapFromGlobal(Point)));
   }
-  void scrollToSubstring(int, int End) override { Edit()->setCursorPosition(End); }
+  void scrollToSubstring(int, int End) override { setCursorPosition(End); }
   // The text has no attributes: one run covers it all. A screen reader walks the runs
   // to read a stretch of text; an empty run at every offset makes it read one character
   // short.
@@ -155,34 +171,49 @@ public:
     const qsizetype From = Piece(Offset, Type).first;
     if (From <= 0)
       return Answer(From, From, Start, End);
-    const auto [Before, To] = Piece(int(From - 1), Type);
+    const auto [Before, To] = Piece(From - 1, Type);
     return Answer(Before, To, Start, End);
   }
   QString textAfterOffset(int Offset, QAccessible::TextBoundaryType Type, int *Start,
                           int *End) const override {
     const qsizetype To = Piece(Offset, Type).second;
-    if (To < 0 || To >= characterCount())
+    if (To < 0 || To >= Edit()->length())
       return Answer(To, To, Start, End);
-    const auto [From, After] = Piece(int(To), Type);
+    const auto [From, After] = Piece(To, Type);
     return Answer(From, After, Start, End);
   }
 
   // EditableText, offered only while the field is not read-only.
-  void deleteText(int Start, int End) override { replaceText(Start, End, {}); }
-  void insertText(int Offset, const QString &Text) override { replaceText(Offset, Offset, Text); }
-  void replaceText(int Start, int End, const QString &Text) override {
-    if (Edit()->isReadOnly() || Start < 0 || End > characterCount() || Start > End)
-      return;
-    Edit()->setSelection(Start, End - Start);
-    Edit()->insert(FirstLine(Text));
-  }
+  void deleteText(int Start, int End) override { Replace(Start, End, {}); }
+  void insertText(int Offset, const QString &Text) override { Replace(Offset, Offset, Text); }
+  void replaceText(int Start, int End, const QString &Text) override { Replace(Start, End, Text); }
 
 private:
   TEdit *Edit() const { return static_cast<TEdit *>(widget()); }
 
+  void Replace(qsizetype Start, qsizetype End, const QString &Text) {
+    if (Edit()->isReadOnly() || Start < 0 || End > Edit()->length() || Start > End)
+      return;
+    CallEventHandler(Edit(), [&] {
+      const QString Line = FirstLine(Text);
+      const qsizetype Cursor = Edit()->cursorPosition();
+      const qsizetype Anchor = !Edit()->hasSelectedText()           ? Cursor
+                               : Cursor == Edit()->selectionStart() ? Edit()->selectionEnd()
+                                                                    : Edit()->selectionStart();
+      Edit()->setSelection(Start, End - Start);
+      try {
+        Edit()->insert(Line);
+      } catch (...) { // refused whole: the selection as it was
+        Edit()->setSelection(Anchor, Cursor - Anchor);
+        throw;
+      }
+    });
+  }
+
   // The piece of text of the given kind that holds Offset; (-1, -1) for an offset outside
   // the text, and an empty piece at the end of the text for characters.
-  std::pair<qsizetype, qsizetype> Piece(int Offset, QAccessible::TextBoundaryType Type) const {
+  std::pair<qsizetype, qsizetype> Piece(qsizetype Offset,
+                                        QAccessible::TextBoundaryType Type) const {
     const qsizetype Length = Edit()->length();
     if (Offset < 0 || Offset > Length)
       return {-1, -1};
@@ -206,8 +237,8 @@ private:
     return {0, Length};
   }
   QString Answer(qsizetype From, qsizetype To, int *Start, int *End) const {
-    *Start = int(From);
-    *End = int(To);
+    *Start = Saturated(From);
+    *End = Saturated(To);
     return From < 0 ? QString() : Edit()->mid(From, To - From);
   }
 };

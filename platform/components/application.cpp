@@ -61,6 +61,20 @@ void ShowError(const QString &Message) {
   std::_Exit(EXIT_FAILURE);
 }
 
+// Events reach no control's boundary when Qt's own code handles them: the accessibility
+// bridge sizes the text a screen reader sends to the length it names (InsertText), before
+// the field sees it. What that code throws is reported as an event handler's exception
+// is, and the window goes on.
+class TGuardedApplication : public QApplication {
+public:
+  using QApplication::QApplication;
+  bool notify(QObject *Receiver, QEvent *Event) override {
+    bool Handled = true;
+    CallEventHandler(Receiver, [&] { Handled = QApplication::notify(Receiver, Event); });
+    return Handled;
+  }
+};
+
 // What Qt itself words (a field's context menu, shortcut names, its dialogs' buttons) in
 // the first of the user's languages Qt has a catalogue for; English where it has none.
 // The forms' own texts are not translated: they are the design's.
@@ -108,7 +122,7 @@ void TApplication::Initialize() {
     static char *Args[] = {Name, nullptr};
 #endif
     const TWindowSystemStart Start;
-    OwnedApp = std::make_unique<QApplication>(ArgCount, Args);
+    OwnedApp = std::make_unique<TGuardedApplication>(ArgCount, Args);
     WatchForScreenReader();
   }
   LoadQtTranslations();

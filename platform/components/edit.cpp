@@ -1,6 +1,7 @@
 #include "platform/components/edit.h"
 
 #include "platform/components/announcement.h"
+#include "platform/components/object.h"
 #include "platform/components/selectionoffer.h"
 
 #include <QAccessible>
@@ -21,6 +22,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <climits>
+#include <new>
 
 namespace platform {
 namespace {
@@ -30,6 +33,24 @@ constexpr int AutoScrollInterval = 50;
 // How many characters each side of the cursor an input method is shown: the text around
 // the cursor, rather than a copy of the whole text on every query.
 constexpr qsizetype SurroundingReach = 1024;
+
+// An offset as a screen reader is told it: AT-SPI's are 32 bits, so one past them is
+// told as the largest there is.
+int ReaderOffset(qsizetype At) {
+  return int(std::min<qsizetype>(At, INT_MAX));
+}
+
+// A screen reader's news of an edit being made: a copy of the characters there is no
+// memory for must not stop the edit, which has its own memory already; the reader is then
+// not told of it.
+template <class TTell> void TellReader(TTell Tell) noexcept {
+  if (!QAccessible::isActive())
+    return;
+  try {
+    Tell();
+  } catch (const std::bad_alloc &) {
+  }
+}
 
 } // namespace
 
@@ -59,31 +80,31 @@ std::string TEdit::GetTextBytes() const {
 // Characters are copied for accessibility only when something listens: a removed word
 // may be megabytes.
 void TEdit::Inserted(qsizetype At, qsizetype Length) {
-  if (QAccessible::isActive()) {
-    QAccessibleTextInsertEvent Event(this, int(At), Control.mid(At, Length));
+  TellReader([&] {
+    QAccessibleTextInsertEvent Event(this, ReaderOffset(At), Control.mid(At, Length));
     QAccessible::updateAccessibility(&Event);
-  }
+  });
   if (Offered)
     static_cast<TSelectionOffer *>(Offered.data())->Edited(At, Length, 0);
   View.Invalidate();
 }
 
 void TEdit::Removing(qsizetype At, qsizetype Length) {
-  if (QAccessible::isActive()) {
-    QAccessibleTextRemoveEvent Event(this, int(At), Control.mid(At, Length));
+  TellReader([&] {
+    QAccessibleTextRemoveEvent Event(this, ReaderOffset(At), Control.mid(At, Length));
     QAccessible::updateAccessibility(&Event);
-  }
+  });
   if (Offered)
     static_cast<TSelectionOffer *>(Offered.data())->Edited(At, 0, Length);
   View.Invalidate();
 }
 
 void TEdit::Replacing(const QString &Text) {
-  if (QAccessible::isActive()) {
+  TellReader([&] {
     QAccessibleTextUpdateEvent Event(this, 0, Control.text(), Text);
-    Event.setCursorPosition(int(Text.size()));
+    Event.setCursorPosition(ReaderOffset(Text.size()));
     QAccessible::updateAccessibility(&Event);
-  }
+  });
   if (Offered) // the text it names is about to go
     static_cast<TSelectionOffer *>(Offered.data())->Keep();
   View.TextReplaced();
@@ -107,8 +128,9 @@ void TEdit::SelectionChanged() {
   update();
   emit selectionChanged();
   if (QAccessible::isActive()) {
-    QAccessibleTextSelectionEvent Event(this, selectionStart(), selectionEnd());
-    Event.setCursorPosition(int(cursorPosition()));
+    QAccessibleTextSelectionEvent Event(this, ReaderOffset(selectionStart()),
+                                        ReaderOffset(selectionEnd()));
+    Event.setCursorPosition(ReaderOffset(cursorPosition()));
     QAccessible::updateAccessibility(&Event);
   }
 }
@@ -119,7 +141,7 @@ void TEdit::CursorMoved() {
   updateMicroFocus();
   emit cursorPositionChanged();
   if (QAccessible::isActive() && !hasSelectedText()) {
-    QAccessibleTextCursorEvent Event(this, int(cursorPosition()));
+    QAccessibleTextCursorEvent Event(this, ReaderOffset(cursorPosition()));
     QAccessible::updateAccessibility(&Event);
   }
 }
@@ -314,6 +336,12 @@ void TEdit::timerEvent(QTimerEvent *Event) {
 // --- keys and input methods ------------------------------------------------------------------
 
 bool TEdit::event(QEvent *Event) {
+  bool Handled = true;
+  CallEventHandler(this, [&] { Handled = HandleEvent(Event); });
+  return Handled;
+}
+
+bool TEdit::HandleEvent(QEvent *Event) {
   switch (Event->type()) {
   case QEvent::ShortcutOverride: {
     // The keys the field uses itself are not shortcuts of the window.
@@ -512,8 +540,8 @@ QMenu *TEdit::CreateContextMenu() {
   Menu->setObjectName(QStringLiteral("qt_edit_menu"));
   // The labels of Qt's own line edit, in the user's language where Qt has it (the
   // "QLineEdit" translation context of Qt 6.4.2; where that is missing, in English).
-  const auto Add = [Menu](const char *Label, QKeySequence::StandardKey Key, const char *Icon,
-                          bool Enabled, auto Slot) {
+  const auto Add = [this, Menu](const char *Label, QKeySequence::StandardKey Key, const char *Icon,
+                                bool Enabled, auto Slot) {
     QString Text = QCoreApplication::translate("QLineEdit", Label);
     if (Key != QKeySequence::UnknownKey &&
         !QCoreApplication::testAttribute(Qt::AA_DontShowShortcutsInContextMenus))
@@ -523,7 +551,8 @@ QMenu *TEdit::CreateContextMenu() {
     const QIcon Themed = QIcon::fromTheme(QLatin1String(Icon));
     if (!Themed.isNull())
       Action->setIcon(Themed);
-    QObject::connect(Action, &QAction::triggered, Menu->parent(), Slot);
+    QObject::connect(Action, &QAction::triggered, this,
+                     [this, Slot] { CallEventHandler(this, Slot); });
     return Action;
   };
   const bool Selected = hasSelectedText();

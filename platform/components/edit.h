@@ -94,6 +94,9 @@ protected:
   void SetTextBuf(const QString &Value) override { setText(Value); }
   std::string GetTextBytes() const override;
 
+  // The field's boundary: an exception from its handlers, or from Qt's own code on the
+  // way (a clipboard's offer too large to read), goes to the application's handler, and
+  // the window goes on. No edit has changed anything until it has its memory.
   bool event(QEvent *Event) override;
   void paintEvent(QPaintEvent *Event) override;
   void keyPressEvent(QKeyEvent *Event) override;
@@ -114,6 +117,7 @@ protected:
   void resizeEvent(QResizeEvent *Event) override;
 
 private:
+  bool HandleEvent(QEvent *Event);
   // What the control's changes mean for the widget.
   void Inserted(qsizetype At, qsizetype Length) override;
   void Removing(qsizetype At, qsizetype Length) override;

@@ -11,6 +11,12 @@ void TEditHistory::Clear() {
   SeparatorPending = false;
 }
 
+TEditHistory::TRecord *TEditHistory::Extendable() {
+  if (SeparatorPending && Done > 0 && Records[Done - 1].Type != Separator)
+    return nullptr;
+  return Done > 0 ? &Records[Done - 1] : nullptr;
+}
+
 TEditHistory::TRecord *TEditHistory::Open(const TState &Before) {
   Records.resize(Done);
   const bool EndStep = SeparatorPending && Done > 0 && Records[Done - 1].Type != Separator;
@@ -58,24 +64,30 @@ void TEditHistory::Inserted(qsizetype At, qsizetype Length, const TState &Before
 // A run joins the one before it when it can; else it is a record of its own, which undo
 // and redo take in the same step all the same.
 void TEditHistory::Backspaced(qsizetype At, const QString &Text, const TState &Before) {
-  TRecord *Last = Open(Before);
+  TRecord *Last = Extendable();
   if (Last != nullptr && Last->Type == Remove && Last->Pos == At + Text.size() &&
       Last->Text.isCopy()) {
+    TTaken Joined(Text + Last->Text.text()); // before anything changes
+    Open(Before);
     Last->Pos = At;
-    Last->Text.prepend(Text);
+    Last->Text = std::move(Joined);
     Last->Length = Last->Text.size();
     return;
   }
+  Open(Before);
   PushRun(Remove, At, Text.size(), TTaken(Text));
 }
 
 void TEditHistory::Deleted(qsizetype At, const QString &Text, const TState &Before) {
-  TRecord *Last = Open(Before);
+  TRecord *Last = Extendable();
   if (Last != nullptr && Last->Type == Delete && Last->Pos == At && Last->Text.isCopy()) {
-    Last->Text.append(Text);
+    TTaken Joined(Last->Text.text() + Text);
+    Open(Before);
+    Last->Text = std::move(Joined);
     Last->Length = Last->Text.size();
     return;
   }
+  Open(Before);
   PushRun(Delete, At, Text.size(), TTaken(Text));
 }
 
@@ -86,76 +98,139 @@ void TEditHistory::SelectionRemoved(TGapBuffer &Chars, qsizetype At, qsizetype L
   PushRun(CursorAtStart ? DeleteSelection : RemoveSelection, At, Length, Chars.take(At, Length));
 }
 
-void TEditHistory::Undo(TGapBuffer &Chars, TState &State, const TChanged &Changed) {
-  State.SelStart = State.SelEnd = 0;
-  while (Done > 0) {
-    TRecord &Step = Records[--Done];
-    switch (Step.Type) {
-    case Insert:
-      Changed(Step.Pos, Step.Length, false);
-      Step.Text = Chars.take(Step.Pos, Step.Length);
-      State.Cursor = Step.Pos;
-      break;
-    case SetSelection:
-      State = Step.State;
-      break;
-    case Remove:
-    case RemoveSelection:
-    case Delete:
-    case DeleteSelection:
-      Chars.put(Step.Pos, Step.Text);
-      Changed(Step.Pos, Step.Length, true);
-      State.Cursor = Step.Pos;
-      // Backspacing ends behind what it took back, deleting in front of it.
-      if (Step.Type == Remove || Step.Type == RemoveSelection)
-        State.Cursor += Step.Length;
-      break;
-    case Separator:
-      continue;
-    }
-    if (Done > 0) {
-      const TType Next = Records[Done - 1].Type;
-      if (Next != Step.Type && Next < RemoveSelection &&
-          (Step.Type < RemoveSelection || Next == Separator))
-        break;
-    }
+void TEditHistory::SelectionRemoved(TGapBuffer &Chars, qsizetype At, TTaken Prepared,
+                                    bool CursorAtStart, const TState &Before) {
+  Open(Before);
+  const qsizetype Length = Prepared.size();
+  Chars.take(Prepared);
+  PushRun(CursorAtStart ? DeleteSelection : RemoveSelection, At, Length, std::move(Prepared));
+}
+
+// In: the record's characters go into the text (an insertion redone, a removal undone);
+// else out of it. Each half has its memory before it changes the text or tells of it.
+void TEditHistory::Apply(TRecord &Step, bool In, TGapBuffer &Chars, const TChanged &Changed) {
+  if (In) {
+    Chars.restore(Step.Pos, Step.Text);
+    Changed(Step.Pos, Step.Length, true);
+    return;
   }
+  TTaken Taken = Chars.prepareTake(Step.Pos, Step.Length);
+  Changed(Step.Pos, Step.Length, false);
+  Chars.take(Taken);
+  Step.Text = std::move(Taken);
+}
+
+// Apply taken back: the characters it put in go out without memory, and those it took
+// out go back into the room they left.
+void TEditHistory::Unapply(TRecord &Step, bool In, TGapBuffer &Chars,
+                           const TChanged &Changed) noexcept {
+  if (In) {
+    Changed(Step.Pos, Step.Length, false);
+    Chars.unput(Step.Pos, Step.Text);
+    return;
+  }
+  Chars.put(Step.Pos, Step.Text);
+  Changed(Step.Pos, Step.Length, true);
+}
+
+void TEditHistory::Undo(TGapBuffer &Chars, TState &State, const TChanged &Changed) {
+  const std::size_t Start = Done;
+  TState Now = State;
+  Now.SelStart = Now.SelEnd = 0;
+  try {
+    while (Done > 0) {
+      TRecord &Step = Records[Done - 1];
+      switch (Step.Type) {
+      case Insert:
+        Apply(Step, false, Chars, Changed);
+        Now.Cursor = Step.Pos;
+        break;
+      case SetSelection:
+        Now = Step.State;
+        break;
+      case Remove:
+      case RemoveSelection:
+      case Delete:
+      case DeleteSelection:
+        Apply(Step, true, Chars, Changed);
+        Now.Cursor = Step.Pos;
+        // Backspacing ends behind what it took back, deleting in front of it.
+        if (Step.Type == Remove || Step.Type == RemoveSelection)
+          Now.Cursor += Step.Length;
+        break;
+      case Separator:
+        --Done;
+        continue;
+      }
+      --Done;
+      if (Done > 0) {
+        const TType Next = Records[Done - 1].Type;
+        if (Next != Step.Type && Next < RemoveSelection &&
+            (Step.Type < RemoveSelection || Next == Separator))
+          break;
+      }
+    }
+  } catch (...) {
+    for (std::size_t I = Done; I < Start; ++I) // the applied records, the last first
+      if (IsRun(Records[I]))
+        Unapply(Records[I], Records[I].Type != Insert, Chars, Changed);
+    Done = Start;
+    throw;
+  }
+  for (std::size_t I = Done; I < Start; ++I) // a removal put back is held by the text
+    if (IsRun(Records[I]) && Records[I].Type != Insert)
+      Records[I].Text = TTaken();
+  State = Now;
 }
 
 void TEditHistory::Redo(TGapBuffer &Chars, TState &State, const TChanged &Changed) {
-  State.SelStart = State.SelEnd = 0;
-  while (Done < Records.size()) {
-    TRecord &Step = Records[Done++];
-    switch (Step.Type) {
-    case Insert:
-      Chars.put(Step.Pos, Step.Text); // the text holds it again, the record nothing
-      Changed(Step.Pos, Step.Length, true);
-      State.Cursor = Step.Pos + Step.Length;
-      break;
-    case SetSelection:
-    case Separator:
-      State = Step.State;
-      break;
-    case Remove:
-    case Delete:
-    case RemoveSelection:
-    case DeleteSelection:
-      Changed(Step.Pos, Step.Length, false);
-      Step.Text = Chars.take(Step.Pos, Step.Length);
-      State.SelStart = State.SelEnd = 0;
-      State.Cursor = Step.Pos;
-      break;
-    }
-    if (Done < Records.size()) {
-      const TType Next = Records[Done].Type;
-      if (Next != Step.Type && Step.Type < RemoveSelection && Next != Separator &&
-          (Next < RemoveSelection || Step.Type == Separator))
+  const std::size_t Start = Done;
+  TState Now = State;
+  Now.SelStart = Now.SelEnd = 0;
+  try {
+    while (Done < Records.size()) {
+      TRecord &Step = Records[Done];
+      switch (Step.Type) {
+      case Insert:
+        Apply(Step, true, Chars, Changed);
+        Now.Cursor = Step.Pos + Step.Length;
         break;
+      case SetSelection:
+      case Separator:
+        Now = Step.State;
+        break;
+      case Remove:
+      case Delete:
+      case RemoveSelection:
+      case DeleteSelection:
+        Apply(Step, false, Chars, Changed);
+        Now.SelStart = Now.SelEnd = 0;
+        Now.Cursor = Step.Pos;
+        break;
+      }
+      ++Done;
+      if (Done < Records.size()) {
+        const TType Next = Records[Done].Type;
+        if (Next != Step.Type && Step.Type < RemoveSelection && Next != Separator &&
+            (Next < RemoveSelection || Step.Type == Separator))
+          break;
+      }
     }
+  } catch (...) {
+    for (std::size_t I = Done; I-- > Start;)
+      if (IsRun(Records[I]))
+        Unapply(Records[I], Records[I].Type == Insert, Chars, Changed);
+    Done = Start;
+    throw;
   }
+  for (std::size_t I = Start; I < Done;
+       ++I) // the text holds an insertion again, the record nothing
+    if (Records[I].Type == Insert)
+      Records[I].Text = TTaken();
   // A marker holds the cursor as the next step saw it: typing at the end records the one
   // after its first character, past the end of the text redone up to there.
-  State.Cursor = std::min(State.Cursor, Chars.size());
+  Now.Cursor = std::min(Now.Cursor, Chars.size());
+  State = Now;
 }
 
 } // namespace platform

@@ -29,6 +29,13 @@ public:
   using TChanged = std::function<void(qsizetype At, qsizetype Length, bool Inserted)>;
 
   void Clear();
+  // Room for the records of the edit about to be made, had before it changes anything:
+  // recording it then needs no memory but for the text a run of Backspaces or Deletes
+  // joins, which Backspaced and Deleted have before they change anything.
+  void Reserve() {
+    if (Records.capacity() < Done + 8) // an edit adds at most 8; room for a second edit too
+      Records.reserve(Done + 16);
+  }
   // Ends the step being recorded: the next change starts a new one.
   void Separate() { SeparatorPending = true; }
 
@@ -42,10 +49,15 @@ public:
   // Removes the selection, Length characters from At, from Chars and records them.
   void SelectionRemoved(TGapBuffer &Chars, qsizetype At, qsizetype Length, bool CursorAtStart,
                         const TState &Before);
+  // The same with the removal prepared (TGapBuffer::prepareTake), which cannot fail.
+  void SelectionRemoved(TGapBuffer &Chars, qsizetype At, TTaken Prepared, bool CursorAtStart,
+                        const TState &Before);
 
   bool CanUndo() const { return Done > 0; }
   bool CanRedo() const { return Done < Records.size(); }
-  // Undoes or redoes one step on Chars, leaving the cursor and selection in State.
+  // Undoes or redoes one step on Chars, leaving the cursor and selection in State. A step
+  // that cannot have the memory it needs is taken back whole, Chars told again of what
+  // it had been told, and the exception goes on: text and history as they were.
   void Undo(TGapBuffer &Chars, TState &State, const TChanged &Changed);
   void Redo(TGapBuffer &Chars, TState &State, const TChanged &Changed);
 
@@ -60,9 +72,18 @@ private:
     TState State;         // what a marker (Separator, SetSelection) restores
   };
 
+  // A record of characters, not a marker.
+  static bool IsRun(const TRecord &Record) {
+    return Record.Type != Separator && Record.Type != SetSelection;
+  }
   // Drops what could be redone and ends a step if one is due; returns the record a new
-  // run may extend.
+  // run may extend. Extendable tells which that will be, changing nothing.
   TRecord *Open(const TState &Before);
+  TRecord *Extendable();
+  // Brings record Step's change into the text (Forward) or takes it out; Undone, its
+  // taking back, cannot fail.
+  void Apply(TRecord &Step, bool Forward, TGapBuffer &Chars, const TChanged &Changed);
+  void Unapply(TRecord &Step, bool Forward, TGapBuffer &Chars, const TChanged &Changed) noexcept;
   void Push(TRecord Record);
   // A run of Length characters inserted at Pos, or removed from there (Text).
   void PushRun(TType Type, qsizetype Pos, qsizetype Length, TTaken Text);

@@ -107,38 +107,68 @@ void TGapBuffer::remove(qsizetype From, qsizetype Length) {
 }
 
 TTaken TGapBuffer::take(qsizetype From, qsizetype Length) {
+  TTaken Taken = prepareTake(From, Length);
+  take(Taken);
+  return Taken;
+}
+
+TTaken TGapBuffer::prepareTake(qsizetype From, qsizetype Length, qsizetype Room) const {
   TTaken Taken;
   if (Length <= 0)
     return Taken;
   Taken.From = From;
   Taken.Length = Length;
   const qsizetype Stays = Size - Length;
-  if (Stays >= Length) {
+  if (Stays >= Length && Gap() + Length >= Room) {
     Taken.Copy = mid(From, Length);
-    remove(From, Length);
     return Taken;
   }
   // The gap at From, where the next edit most likely is, with room to type.
-  TGapBuffer Rest;
-  if (Stays > 0) {
-    Rest.Capacity = Stays + std::max<qsizetype>(64, Stays / 8);
+  TGapBuffer &Rest = Taken.Whole;
+  Taken.Swap = true;
+  if (Stays > 0 || Room > 0) {
+    Rest.Capacity = Stays + std::max<qsizetype>(64, Stays / 8) + Room;
     Rest.Data = Allocate(Rest.Capacity);
     copy(0, From, Rest.Data.get());
     copy(From + Length, Stays - From, Rest.Data.get() + Rest.Capacity - (Stays - From));
     Rest.Size = Stays;
     Rest.GapStart = From;
   }
-  Taken.Whole = std::move(*this);
-  *this = std::move(Rest);
   return Taken;
 }
 
+void TGapBuffer::take(TTaken &Prepared) noexcept {
+  if (Prepared.Length <= 0)
+    return;
+  if (Prepared.Swap) {
+    std::swap(*this, Prepared.Whole); // the text as it was is kept, whole
+    Prepared.Swap = false;
+  } else {
+    remove(Prepared.From, Prepared.Length); // moves the gap only: no memory
+  }
+}
+
 void TGapBuffer::put(qsizetype At, TTaken &Taken) {
-  if (!Taken.isCopy() && At == Taken.From && Size + Taken.Length == Taken.Whole.Size)
-    *this = std::move(Taken.Whole); // it holds this text with the characters in place
-  else
-    insert(At, Taken.text());
+  restore(At, Taken);
   Taken = TTaken();
+}
+
+void TGapBuffer::restore(qsizetype At, TTaken &Taken) {
+  if (!Taken.isCopy() && At == Taken.From && Size + Taken.Length == Taken.Whole.Size) {
+    std::swap(*this, Taken.Whole); // it holds this text with the characters in place
+    Taken.Swap = true;
+  } else {
+    insert(At, Taken.text());
+  }
+}
+
+void TGapBuffer::unput(qsizetype At, TTaken &Taken) noexcept {
+  if (Taken.Swap) {
+    std::swap(*this, Taken.Whole);
+    Taken.Swap = false;
+  } else {
+    remove(At, Taken.Length);
+  }
 }
 
 void TTaken::prepend(QStringView Chars) {
@@ -156,9 +186,9 @@ QString TTaken::text() const {
 }
 
 void TGapBuffer::assign(QStringView Chars) {
-  Data.reset();
-  Size = Capacity = GapStart = 0;
-  insert(0, Chars);
+  TGapBuffer New; // the old text stays until the new one has its memory
+  New.insert(0, Chars);
+  *this = std::move(New);
 }
 
 } // namespace platform

@@ -44,12 +44,23 @@ public:
 
   void insert(qsizetype At, QStringView Chars);
   void remove(qsizetype From, qsizetype Length);
+  // Makes room for Room more characters where the gap is, so that inserting as many
+  // cannot fail: the memory an edit needs, had before it changes anything.
+  void reserve(qsizetype Room) { Open(GapStart, Room); }
   // Removes Length characters from From and keeps them, to be put back by put(). A removal
   // of most of the text keeps the whole array and copies what stays instead, so either
   // costs the smaller part: Ctrl+Backspace on a pasted word of megabytes copies nothing.
   TTaken take(qsizetype From, qsizetype Length);
+  // take() in two halves: the first has all the memory the removal needs (and room for
+  // Room characters to be inserted after it) and changes nothing; the second cannot fail.
+  TTaken prepareTake(qsizetype From, qsizetype Length, qsizetype Room = 0) const;
+  void take(TTaken &Prepared) noexcept;
   // Puts back at At what take() removed from there; the text must be as take() left it.
   void put(qsizetype At, TTaken &Taken);
+  // put() that keeps what unput() needs to take it out again without memory; Taken holds
+  // nothing of use after it but for unput().
+  void restore(qsizetype At, TTaken &Taken);
+  void unput(qsizetype At, TTaken &Taken) noexcept;
   // Replaces everything, taking no more room than the text needs.
   void assign(QStringView Chars);
 
@@ -87,6 +98,9 @@ private:
   QString Copy;
   TGapBuffer Whole; // the text before the removal, which began at From
   qsizetype From = 0, Length = 0;
+  // Whole holds the text as it is to be without the characters (prepareTake), or as it
+  // was without them (restore), to be swapped in.
+  bool Swap = false;
 };
 
 } // namespace platform

@@ -98,6 +98,8 @@ void TLineControl::InternalDeselect() {
 void TLineControl::InternalInsert(const QString &Text) {
   if (Text.isEmpty())
     return;
+  History.Reserve();
+  Chars.reserve(Text.size());
   if (hasSelectedText())
     History.Selection(State());
   Chars.insert(Cursor, Text);
@@ -112,6 +114,7 @@ void TLineControl::InternalDelete(bool WasBackspace, qsizetype Count) {
   Count = std::min(Count, Chars.size() - Cursor);
   if (Count <= 0)
     return;
+  History.Reserve();
   if (hasSelectedText())
     History.Selection(State());
   const QString Removed = Chars.mid(Cursor, Count);
@@ -123,15 +126,24 @@ void TLineControl::InternalDelete(bool WasBackspace, qsizetype Count) {
   Chars.remove(Cursor, Count);
 }
 
-void TLineControl::RemoveSelectedText() {
+TTaken TLineControl::PrepareRemoval(qsizetype Room) {
+  History.Reserve();
+  if (SelStart >= SelEnd || SelEnd > Chars.size()) {
+    Chars.reserve(Room);
+    return {};
+  }
+  return Chars.prepareTake(SelStart, SelEnd - SelStart, Room);
+}
+
+void TLineControl::RemoveSelectedText(TTaken Prepared) {
   if (SelStart >= SelEnd || SelEnd > Chars.size())
     return;
   Separate();
   History.Selection(State());
   const qsizetype Removed = SelEnd - SelStart;
   TextEdited(SelStart, 0, Removed);
-  History.SelectionRemoved(Chars, SelStart, Removed, SelStart <= Cursor && Cursor < SelEnd,
-                           State());
+  History.SelectionRemoved(Chars, SelStart, std::move(Prepared),
+                           SelStart <= Cursor && Cursor < SelEnd, State());
   if (Cursor > SelStart)
     Cursor -= std::min(Cursor, SelEnd) - SelStart;
   InternalDeselect();
@@ -173,10 +185,12 @@ qsizetype TLineControl::Anchor() const {
 }
 
 void TLineControl::setText(const QString &Text) {
+  TGapBuffer New; // the old text stays until the new one has its memory
+  New.assign(Text);
   Listener.Replacing(Text);
   InternalDeselect();
   Listener.ResetInputMethod();
-  Chars.assign(Text);
+  Chars = std::move(New);
   History.Clear();
   Cursor = Chars.size();
   Direction.Reset();
@@ -185,6 +199,7 @@ void TLineControl::setText(const QString &Text) {
 }
 
 void TLineControl::clear() {
+  History.Reserve(); // taking the whole text out needs nothing more
   SelStart = 0;
   SelEnd = Chars.size();
   RemoveSelectedText();
@@ -248,7 +263,7 @@ void TLineControl::end(bool Mark) {
 }
 
 void TLineControl::insert(const QString &Text) {
-  RemoveSelectedText();
+  RemoveSelectedText(PrepareRemoval(Text.size()));
   InternalInsert(Text);
   FinishChange();
 }
@@ -259,13 +274,19 @@ void TLineControl::backspace() {
   } else if (Cursor > 0) {
     // One code point, as Qt's line edit takes it back: the second half of a surrogate
     // pair goes with the first.
+    const qsizetype Was = Cursor;
     --Cursor;
     qsizetype Count = 1;
     if (Cursor > 0 && Chars.at(Cursor).isLowSurrogate() && Chars.at(Cursor - 1).isHighSurrogate()) {
       --Cursor;
       Count = 2;
     }
-    InternalDelete(true, Count);
+    try {
+      InternalDelete(true, Count);
+    } catch (...) { // refused: the cursor where it was
+      Cursor = Was;
+      throw;
+    }
   }
   FinishChange();
 }
@@ -284,8 +305,11 @@ void TLineControl::Paste(const QString &Text) {
   const QString Line = FirstLine(Text);
   if (Line.isEmpty() && !hasSelectedText())
     return;
+  TTaken Prepared = PrepareRemoval(Line.size());
   Separate(); // a paste is a step of undo of its own
-  insert(Line);
+  RemoveSelectedText(std::move(Prepared));
+  InternalInsert(Line);
+  FinishChange();
   Separate();
 }
 
@@ -313,10 +337,12 @@ void TLineControl::MoveText(qsizetype From, qsizetype Length, qsizetype At) {
     return;
   }
   const QString Moved = Chars.mid(From, Length);
+  History.Reserve();
+  TTaken Prepared = Chars.prepareTake(From, Length, Length);
   Separate(); // one step of undo: out of one place, into the other
   SelStart = From;
   SelEnd = From + Length;
-  RemoveSelectedText();
+  RemoveSelectedText(std::move(Prepared));
   if (At > From)
     At -= Length;
   Cursor = At;
@@ -331,8 +357,7 @@ void TLineControl::StepHistory(bool Forward) {
   Listener.ResetInputMethod();
   if (!(Forward ? isRedoAvailable() : isUndoAvailable()))
     return;
-  InternalDeselect();
-  TEditHistory::TState Now = State();
+  TEditHistory::TState Now = {Cursor, 0, 0};
   // A change undo or redo makes: told as any edit is, a removal before it is made.
   const auto Changed = [this](qsizetype At, qsizetype Length, bool Inserted) {
     if (Inserted)
@@ -344,6 +369,7 @@ void TLineControl::StepHistory(bool Forward) {
     History.Redo(Chars, Now, Changed);
   else
     History.Undo(Chars, Now, Changed);
+  InternalDeselect();
   std::tie(Cursor, SelStart, SelEnd) = std::tuple(Now.Cursor, Now.SelStart, Now.SelEnd);
   SelectionDirty = true; // a step may bring back a selection
   TextDirty = true;

@@ -139,7 +139,13 @@ public:
   void CommitPreedit();
 
 private:
-  void RemoveSelectedText();
+  // Every edit has the memory it needs before it changes anything, so that one refused
+  // for memory leaves text, cursor, selection and history as they were. PrepareRemoval
+  // has what removing the selection and inserting Room characters after it need; the
+  // removal it prepared then cannot fail.
+  TTaken PrepareRemoval(qsizetype Room);
+  void RemoveSelectedText(TTaken Prepared);
+  void RemoveSelectedText() { RemoveSelectedText(PrepareRemoval(0)); }
   void InternalInsert(const QString &Text);
   void InternalDelete(bool WasBackspace, qsizetype Count);
   void InternalDeselect();

@@ -1,6 +1,7 @@
 #include "platform/components/selectionoffer.h"
 
 #include <algorithm>
+#include <new>
 
 namespace platform {
 
@@ -10,7 +11,17 @@ TSelectionOffer::TSelectionOffer(const QObject *Owner, const TLineControl &Contr
   Pieces.push_back({From, To, {}, false});
 }
 
-void TSelectionOffer::Edited(qsizetype At, qsizetype Inserted, qsizetype Removed) {
+void TSelectionOffer::Edited(qsizetype At, qsizetype Inserted, qsizetype Removed) noexcept {
+  try {
+    Follow(At, Inserted, Removed);
+  } catch (const std::bad_alloc &) {
+    // No room for what the edit takes out of the offer: the edit, which has its own
+    // memory, goes on, and the offer is withdrawn rather than wrong.
+    Pieces.clear();
+  }
+}
+
+void TSelectionOffer::Follow(qsizetype At, qsizetype Inserted, qsizetype Removed) {
   const qsizetype RemovedEnd = At + Removed, Shift = Inserted - Removed;
   std::vector<TPiece> Now;
   Now.reserve(Pieces.size() + 2);
@@ -31,6 +42,14 @@ void TSelectionOffer::Edited(qsizetype At, qsizetype Inserted, qsizetype Removed
   // Typing inside an offered text splits it; past a point, one copy is cheaper to follow.
   if (Pieces.size() > 64)
     Keep();
+}
+
+void TSelectionOffer::Keep() noexcept {
+  try {
+    Pieces = {{0, 0, Text(), true}};
+  } catch (const std::bad_alloc &) {
+    Pieces.clear();
+  }
 }
 
 QVariant TSelectionOffer::retrieveData(const QString &Mime, QMetaType) const {

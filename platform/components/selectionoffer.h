@@ -23,9 +23,10 @@ public:
 
   // Inserted characters replace Removed ones at At in the field's text. Told of a removal
   // before it is made, so that what the offer still needs of it can be read.
-  void Edited(qsizetype At, qsizetype Inserted, qsizetype Removed);
-  // The field's text is about to be replaced whole: the offer keeps a copy of its own.
-  void Keep() { Pieces = {{0, 0, Text(), true}}; }
+  void Edited(qsizetype At, qsizetype Inserted, qsizetype Removed) noexcept;
+  // The field's text is about to be replaced whole: the offer keeps a copy of its own
+  // (withdrawn where there is no room for one).
+  void Keep() noexcept;
 
 protected:
   QVariant retrieveData(const QString &Mime, QMetaType) const override;
@@ -38,6 +39,7 @@ private:
     bool Kept;
   };
 
+  void Follow(qsizetype At, qsizetype Inserted, qsizetype Removed);
   static void Append(std::vector<TPiece> &Pieces, TPiece Piece);
   QString Text() const;
 

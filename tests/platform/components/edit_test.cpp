@@ -1,5 +1,6 @@
 // The input field with pasted text: one line kept of every paste, whichever way it is
 // made, and a long text shown and edited as a short one is.
+#include "failing_allocator.h"
 #include "oracle.h"
 #include "platform/components/application.h"
 #include "window/Unit1.h"
@@ -25,6 +26,9 @@
 
 #include <climits>
 #include <functional>
+#include <new>
+#include <string>
+#include <vector>
 
 using platform::Application;
 using platform::TEdit;
@@ -841,3 +845,163 @@ TEST(EditAccessible, EditsKeepOneLineAndKeepTheUndoHistory) {
 }
 
 } // namespace
+
+namespace {
+
+// Every exception the application's handler is given while it lives, as the default
+// handler would report it.
+struct TReports {
+  std::vector<std::string> Told;
+  TReports() {
+    Application.OnException = [this](platform::TObject *, const std::exception &E) {
+      const bool OutOfMemory = dynamic_cast<const std::bad_alloc *>(&E) != nullptr;
+      Told.push_back(OutOfMemory ? "out of memory" : E.what());
+    };
+  }
+  ~TReports() { Application.OnException = nullptr; }
+};
+
+} // namespace
+
+// A text too big for the memory left, brought in any way a person or a screen reader
+// brings one, is refused whole: the field as it was, the refusal reported once, and the
+// field takes the next edit. Typing over a long selection needs no room for a copy of it.
+TEST(EditMemory, ARefusedEditIsReportedOnceAndTheFieldGoesOn) {
+  if (!failing::CoversMalloc())
+    GTEST_SKIP() << "the field's array is malloc's, which the sanitizers own here";
+  constexpr std::size_t Room = 256 * 1024;  // bytes a single allocation may take
+  const QString Big(qsizetype(Room), u'b'); // twice that as UTF-16
+  QMimeData Dropped;
+  Dropped.setText(Big);
+  const QPoint DropAt(200, 10);
+  const std::function<void(TEdit &)> Nothing = [](TEdit &) {};
+  const struct {
+    const char *Name;
+    std::function<void(TEdit &)> Before, Edit;
+  } Refused[] = {
+      {"Ctrl+V", Nothing, [&](TEdit &Edit) { Paste(Edit, Big); }},
+      {"the context menu's Paste", Nothing,
+       [&](TEdit &Edit) {
+         QApplication::clipboard()->setText(Big);
+         QContextMenuEvent Event(QContextMenuEvent::Mouse, QPoint(5, 5),
+                                 Edit.mapToGlobal(QPoint(5, 5)));
+         QApplication::sendEvent(&Edit, &Event);
+         auto *Menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+         ASSERT_NE(Menu, nullptr);
+         for (QAction *Action : Menu->actions())
+           if (Action->text().startsWith(QCoreApplication::translate("QLineEdit", "&Paste")))
+             Action->trigger();
+         Menu->close();
+       }},
+      {"a drop", // the cursor following the drag takes the selection away
+       [&](TEdit &Edit) {
+         QDragEnterEvent Enter(DropAt, Qt::CopyAction, &Dropped, Qt::LeftButton, {});
+         QApplication::sendEvent(&Edit, &Enter);
+       },
+       [&](TEdit &Edit) {
+         QDropEvent Drop(DropAt, Qt::CopyAction, &Dropped, Qt::LeftButton, {});
+         QApplication::sendEvent(&Edit, &Drop);
+       }},
+      {"a screen reader's insertion", Nothing,
+       [&](TEdit &Edit) {
+         QAccessible::queryAccessibleInterface(&Edit)->editableTextInterface()->insertText(2, Big);
+       }},
+  };
+  for (const auto &Case : Refused) {
+    TField Edit(u"keep me"_s);
+    Edit.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Edit));
+    Edit.setSelection(0, 4);
+    Case.Before(Edit);
+    const qsizetype Cursor = Edit.cursorPosition();
+    const QString Selected = Edit.selectedText();
+    TReports Reports;
+    failing::FailAbove(Room);
+    Case.Edit(Edit);
+    EXPECT_TRUE(failing::Disarm()) << Case.Name << ": nothing was refused";
+    EXPECT_EQ(Reports.Told, std::vector<std::string>{"out of memory"}) << Case.Name;
+    EXPECT_EQ(Edit.text(), u"keep me"_s) << Case.Name;
+    EXPECT_EQ(Edit.cursorPosition(), Cursor) << Case.Name;
+    EXPECT_EQ(Edit.selectedText(), Selected) << Case.Name;
+    EXPECT_FALSE(Edit.isUndoAvailable()) << Case.Name << ": a step recorded";
+    Edit.setSelection(0, 4);
+    QTest::keyClicks(&Edit, "x");
+    EXPECT_EQ(Edit.Text(), "x me") << Case.Name << ": the next edit";
+  }
+
+  TField Edit(Big);
+  Edit.selectAll();
+  TReports Reports;
+  failing::FailAbove(Room);
+  QTest::keyClicks(&Edit, "abc");
+  failing::Disarm();
+  EXPECT_TRUE(Reports.Told.empty());
+  EXPECT_EQ(Edit.Text(), "abc") << "typing over a long selection";
+  Edit.undo();
+  EXPECT_EQ(Edit.text().size(), Big.size()) << "its undo";
+}
+
+// Refused in the window, an edit leaves the button digesting what the field still holds.
+TEST(EditMemory, TheNextClickDigestsTheTextKept) {
+  if (!failing::CoversMalloc())
+    GTEST_SKIP() << "the field's array is malloc's, which the sanitizers own here";
+  Application.CreateForm(Form1);
+  Form1->Edit1->setText(u"abc"_s);
+  const QString Big(256 * 1024, u'x');
+  TReports Reports;
+  failing::FailAbove(256 * 1024);
+  Paste(*Form1->Edit1, Big);
+  failing::Disarm();
+  EXPECT_EQ(Reports.Told.size(), 1U);
+  Form1->Button1->click();
+  EXPECT_EQ(Form1->Edit2->text(), u"900150983CD24FB0D6963F7D28E17F72"_s);
+  Application.DestroyComponents();
+}
+
+// Offsets from another program, at the ends of what AT-SPI's 32 bits carry, are clamped
+// to the text before anything counts with them.
+TEST(EditAccessible, OffsetsAtTheExtremesAreClamped) {
+  TField Edit(u"hello world"_s);
+  QAccessibleInterface *Field = QAccessible::queryAccessibleInterface(&Edit);
+  QAccessibleTextInterface *Reader = Field->textInterface();
+  QAccessibleEditableTextInterface *Editor = Field->editableTextInterface();
+  ASSERT_NE(Editor, nullptr);
+  const struct {
+    int Start, End;
+    const char *Selected; // as the field then has it
+  } Selections[] = {
+      {0, INT_MAX, "hello world"},
+      {INT_MAX, INT_MIN, "hello world"},
+      {INT_MIN, INT_MAX, "hello world"},
+      {INT_MIN, INT_MIN, ""},
+      {INT_MAX, INT_MAX, ""},
+      {6, INT_MAX, "world"},
+      {INT_MIN, 5, "hello"},
+  };
+  for (const auto &Case : Selections) {
+    Reader->setSelection(0, Case.Start, Case.End);
+    EXPECT_EQ(Edit.selectedText().toStdString(), Case.Selected)
+        << "setSelection(0, " << Case.Start << ", " << Case.End << ")";
+    Edit.deselect();
+    Reader->addSelection(Case.Start, Case.End);
+    EXPECT_EQ(Edit.selectedText().toStdString(), Case.Selected)
+        << "addSelection(" << Case.Start << ", " << Case.End << ")";
+    Edit.deselect();
+  }
+  for (const int Offset : {INT_MIN, -1, 12, INT_MAX}) {
+    int Start = 0, End = 0;
+    EXPECT_EQ(Reader->text(Offset, INT_MAX), QString()) << Offset;
+    EXPECT_EQ(Reader->text(INT_MIN, Offset), QString()) << Offset;
+    EXPECT_EQ(Reader->textAtOffset(Offset, QAccessible::WordBoundary, &Start, &End), QString());
+    EXPECT_EQ(Reader->textBeforeOffset(Offset, QAccessible::CharBoundary, &Start, &End), QString());
+    EXPECT_EQ(Reader->textAfterOffset(Offset, QAccessible::CharBoundary, &Start, &End), QString());
+    Reader->setCursorPosition(Offset);
+    Editor->insertText(Offset, u"x"_s);
+    Editor->deleteText(Offset, INT_MAX);
+    Editor->deleteText(INT_MIN, Offset);
+    Editor->replaceText(Offset, INT_MAX, u"x"_s);
+    EXPECT_TRUE(Reader->characterRect(Offset).isNull()) << Offset;
+  }
+  EXPECT_EQ(Edit.text(), u"hello world"_s) << "no edit outside the text";
+  EXPECT_EQ(Reader->characterCount(), 11);
+}

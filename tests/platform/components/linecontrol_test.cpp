@@ -2,6 +2,7 @@
 // control as key events, must leave the text, cursor, selection and clipboard that Qt's
 // line edit leaves; and the control tells its listener every change, in order.
 #include "edit_oracle.h"
+#include "failing_allocator.h"
 #include "platform/components/linecontrol.h"
 
 #include <QApplication>
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <climits>
 #include <functional>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -148,3 +150,148 @@ TEST(LineControl, TellsItsListenerEachChangeInOrder) {
 }
 
 } // namespace
+
+namespace {
+
+// A listener that hears nothing: what the control keeps must not rest on one.
+class TQuiet : public TLineControl::TListener {
+public:
+  void Inserted(qsizetype, qsizetype) override {}
+  void Removing(qsizetype, qsizetype) override {}
+  void Replacing(const QString &) override {}
+  void TextChanged() override {}
+  void SelectionChanged() override {}
+  void CursorMoved() override {}
+  void PreeditChanged() override {}
+  void Finished() override {}
+  void CommitInputMethod() override {}
+  void ResetInputMethod() override {}
+  void Copy(const QString &) override {}
+  void Paste(QClipboard::Mode) override {}
+};
+
+// What a field shows and keeps, its undo history read by undoing it all and redoing it
+// all (which changes the control: read it last).
+std::string Shown(const TLineControl &Control) {
+  return '"' + Control.text().toStdString() + "\" cursor " +
+         std::to_string(Control.cursorPosition()) + " selection " +
+         std::to_string(Control.SelectionFrom()) + "-" + std::to_string(Control.SelectionTo());
+}
+std::vector<std::string> History(TLineControl &Control) {
+  std::vector<std::string> Steps;
+  while (Control.isUndoAvailable()) {
+    Control.undo();
+    Steps.push_back("undo " + Shown(Control));
+  }
+  while (Control.isRedoAvailable()) {
+    Control.redo();
+    Steps.push_back("redo " + Shown(Control));
+  }
+  return Steps;
+}
+
+} // namespace
+
+// Each edit, refused at each allocation it makes in turn (and every allocation after it,
+// as when memory is gone), leaves text, cursor, selection and undo history as they were;
+// the first time it has all it needs, it is made whole, as it is with memory to spare.
+TEST(LineControl, AnEditRefusedForMemoryChangesNothing) {
+  using TStep = std::function<void(TLineControl &)>;
+  // Typed, pasted, a run of Backspaces and a step undone: history both ways.
+  const TStep Typed = [](TLineControl &Control) {
+    for (const char16_t C : u"hello")
+      if (C != 0)
+        Control.insert(QString(QChar(C)));
+    Control.Paste(u" wide world"_s);
+    Control.backspace();
+    Control.backspace();
+    Control.insert(u"ld!"_s);
+    Control.undo();
+  };
+  const TStep Selected = [&](TLineControl &Control) {
+    Typed(Control);
+    Control.setSelection(1, 8);
+  };
+  const TStep AtThree = [&](TLineControl &Control) {
+    Typed(Control);
+    Control.setCursorPosition(3);
+  };
+  // Most of the text selected: its removal keeps the text's own array.
+  const TStep Most = [&](TLineControl &Control) {
+    Typed(Control);
+    Control.setSelection(0, Control.length() - 1);
+  };
+  const TStep Replaced = [&](TLineControl &Control) {
+    Most(Control);
+    Control.insert(u"abc"_s);
+  };
+  const TStep ReplacedUndone = [&](TLineControl &Control) {
+    Replaced(Control);
+    Control.undo();
+  };
+  const struct {
+    const char *Name;
+    TStep Before, Edit;
+    bool LaysOut = false; // finds a character's end in Qt's layout: fails operator new only
+  } Cases[] = {
+      {"typing over a selection", Selected, [](TLineControl &C) { C.insert(u"x"_s); }},
+      {"typing over most of the text", Most, [](TLineControl &C) { C.insert(u"xyz"_s); }},
+      {"typing at the cursor", AtThree, [](TLineControl &C) { C.insert(u"y"_s); }},
+      {"a paste over a selection", Selected,
+       [](TLineControl &C) { C.Paste(u"pasted\nsecond line"_s); }},
+      {"a paste at the cursor, longer than the room left", AtThree,
+       [](TLineControl &C) { C.Paste(QString(300, u'p')); }},
+      {"Backspace on a selection", Selected, [](TLineControl &C) { C.backspace(); }},
+      {"Backspace at the cursor", AtThree, [](TLineControl &C) { C.backspace(); }},
+      {"Delete at the cursor", AtThree, [](TLineControl &C) { C.del(); }, true},
+      {"Delete on most of the text", Most, [](TLineControl &C) { C.del(); }},
+      {"the context menu's Delete", Selected, [](TLineControl &C) { C.DeleteSelection(); }},
+      {"a drag within the field", Selected, [](TLineControl &C) { C.MoveText(1, 3, 10); }},
+      {"undo", Typed, [](TLineControl &C) { C.undo(); }},
+      {"redo", Typed, [](TLineControl &C) { C.redo(); }},
+      {"undo of a replaced text", Replaced, [](TLineControl &C) { C.undo(); }},
+      {"redo of a replaced text", ReplacedUndone, [](TLineControl &C) { C.redo(); }},
+      {"setText", Selected, [](TLineControl &C) { C.setText(u"new text"_s); }},
+      {"clear", AtThree, [](TLineControl &C) { C.clear(); }},
+  };
+  for (const auto &Case : Cases) {
+    TQuiet Quiet;
+    TLineControl Expected(Quiet), Unchanged(Quiet);
+    Case.Before(Expected);
+    Case.Edit(Expected);
+    Case.Before(Unchanged);
+    bool Made = false;
+    for (long N = 0; !Made && N < 100000; ++N) {
+      TLineControl Control(Quiet);
+      Case.Before(Control);
+      failing::FailAfter(N, !Case.LaysOut);
+      try {
+        Case.Edit(Control);
+        Made = true;
+      } catch (const std::bad_alloc &) {
+      }
+      const bool Failed = failing::Disarm();
+      const TLineControl &Like = Made ? Expected : Unchanged;
+      if (!Made) {
+        EXPECT_TRUE(Failed) << Case.Name;
+      }
+      const std::string Was = Shown(Control), Wanted = Shown(Like);
+      if (Was != Wanted) {
+        ADD_FAILURE() << Case.Name << ", refused at allocation " << N << ": " << Was
+                      << "\n  expected " << Wanted;
+        break;
+      }
+      TLineControl Reference(Quiet);
+      Case.Before(Reference);
+      if (Made)
+        Case.Edit(Reference);
+      const auto Steps = History(Control), ReferenceSteps = History(Reference);
+      if (Steps != ReferenceSteps) {
+        ADD_FAILURE() << Case.Name << ", refused at allocation " << N
+                      << ": the undo history changed";
+        break;
+      }
+    }
+    EXPECT_TRUE(Made) << Case.Name;
+  }
+}
