@@ -71,8 +71,11 @@ void TLineControl::FinishChange() {
     SelectionDirty = false;
     SelectionChangedInternally();
   }
-  EmitCursorPositionChanged();
-  Listener.Finished();
+  // The input method is told once: by the cursor's move, or else here.
+  if (Cursor == LastCursor)
+    Listener.Finished();
+  else
+    EmitCursorPositionChanged();
 }
 
 void TLineControl::SelectionChangedInternally() {
@@ -328,7 +331,6 @@ void TLineControl::MoveText(qsizetype From, qsizetype Length, qsizetype At) {
 
 // Undoes (Forward false) or redoes one step of the history.
 void TLineControl::StepHistory(bool Forward) {
-  Listener.ResetInputMethod();
   if (!(Forward ? isRedoAvailable() : isUndoAvailable()))
     return;
   InternalDeselect();
@@ -449,12 +451,14 @@ TLineControl::TKeyResult TLineControl::ProcessKey(const QKeyEvent &Event) {
       Listener.Copy(selectedText());
   };
   bool Unknown = false;
+  // The keys keep what is being composed, as in Qt's line edit: only undo() and redo()
+  // reset the input method.
   if (Event.matches(K::Undo)) {
     if (!ReadOnly)
-      undo();
+      StepHistory(false);
   } else if (Event.matches(K::Redo)) {
     if (!ReadOnly)
-      redo();
+      StepHistory(true);
   } else if (Event.matches(K::SelectAll)) {
     selectAll();
   } else if (Event.matches(K::Copy)) {
@@ -609,13 +613,16 @@ void TLineControl::ProcessInputMethod(const QInputMethodEvent &Event) {
   }
   Direction.Resolve(Chars);
   Listener.PreeditChanged();
+  // The input method is told once of each event: by FinishChange, the cursor's move or
+  // Finished.
   if (Input)
     FinishChange();
-  else
+  else if (Cursor != LastCursor)
     EmitCursorPositionChanged();
+  else
+    Listener.Finished();
   if (SelectionChange)
     SelectionChangedInternally();
-  Listener.Finished();
 }
 
 } // namespace platform
