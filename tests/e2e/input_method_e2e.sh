@@ -89,10 +89,24 @@ win=$(timeout 20 xdotool search --sync --onlyvisible --name '^Fields$' | head -n
   fail "no window named Fields appeared"
 xdotool windowfocus --sync "$win"
 
-# field_picture FIELD FILE: the field's pixels, inside its frame.
+# field_picture FILE Y: the pixels inside the frame of the field at Y in the window, once
+# they have settled (three pictures 0.3 s apart alike: the cursor does not blink), and the
+# candidate window with them.
 field_picture() {
-  local y=$(($2 == 18 ? 8 : 40))
-  import -window "$win" -crop "265x21+8+$y" +repage "$1"
+  local y=$(($2 == 18 ? 8 : 40)) previous=$work/previous.png alike=0
+  import -window "$win" -crop "265x21+8+$y" +repage "$previous"
+  for _ in $(seq 30); do
+    sleep 0.3
+    import -window "$win" -crop "265x21+8+$y" +repage "$1"
+    if [ "$(compare -metric AE "$previous" "$1" null: 2>&1 || true)" = 0 ]; then
+      alike=$((alike + 1))
+      [ "$alike" -lt 2 ] || return 0
+    else
+      alike=0
+      cp "$1" "$previous"
+    fi
+  done
+  fail "the field at $2 kept changing"
 }
 # geometry WINDOW: prints its "x y width height" on the screen.
 geometry() {
@@ -109,7 +123,6 @@ for field in ours theirs; do
   xdotool key End
   im_on
   xdotool type --delay 60 nihao
-  sleep 1 # the last key's preedit drawn, and the candidate window placed
   field_picture "$work/$field.png" "${at[1]}"
   drawn[$field]=$work/$field.png
   popup=$(candidates)
@@ -119,10 +132,7 @@ for field in ours theirs; do
   unset -n at
 done
 differ=$(compare -metric AE "${drawn[ours]}" "${drawn[theirs]}" null: 2>&1 || true)
-[ "$differ" = 0 ] || {
-  cp "${drawn[ours]}" "${drawn[theirs]}" /tmp/ 2>/dev/null || true
-  fail "composing at the end of a long text: $differ pixels differ from Qt's line edit"
-}
+[ "$differ" = 0 ] || fail "composing at the end of a long text: $differ pixels differ from Qt's line edit"
 read -r wx _ < <(geometry "$win")
 if [ -n "${candidate[ours]}" ] || [ -n "${candidate[theirs]}" ]; then
   read -r ox oy _ <<<"${candidate[ours]:-none}"
