@@ -598,6 +598,7 @@ void TLineControl::ProcessInputMethod(const QInputMethodEvent &Event) {
     }
   }
   PreeditText = Event.preeditString();
+  const int PreeditCursorWas = PreeditCursorAt;
   PreeditCursorAt = int(PreeditText.size());
   HideCursor = false;
   Formats.clear();
@@ -613,13 +614,13 @@ void TLineControl::ProcessInputMethod(const QInputMethodEvent &Event) {
   }
   Direction.Resolve(Chars);
   Listener.PreeditChanged();
-  // The input method is told once of each event: by FinishChange, the cursor's move or
-  // Finished.
+  // The input method is told once of each change: by FinishChange, the cursor's move or
+  // Finished; an event that moved neither cursor tells it nothing.
   if (Input)
     FinishChange();
   else if (Cursor != LastCursor)
     EmitCursorPositionChanged();
-  else
+  else if (PreeditCursorAt != PreeditCursorWas)
     Listener.Finished();
   if (SelectionChange)
     SelectionChangedInternally();

@@ -214,7 +214,9 @@ TEST(EditInputMethod, ComposingAtTheEndOfALongTextIsInView) {
   }
 }
 
-// Each event of a composition tells the input method the cursor's rectangle once.
+// Each change a composition makes tells the input method the cursor's rectangle once (Qt's
+// line edit tells it twice, and three times for a commit); an event that changes nothing
+// tells it nothing.
 TEST(EditInputMethod, TellsTheCursorRectangleOncePerChange) {
   TEdit Edit;
   Prepare(Edit, u"say "_s);
@@ -227,19 +229,20 @@ TEST(EditInputMethod, TellsTheCursorRectangleOncePerChange) {
     QString Preedit;
     int Cursor;
     QString Commit;
+    int Times;
   } Steps[] = {
-      {"compose", u"n"_s, 1, {}},
-      {"compose more", u"ni"_s, 2, {}},
-      {"move within", u"ni"_s, 1, {}},
-      {"the same again", u"ni"_s, 1, {}},
-      {"commit", {}, 0, u"\u4F60"_s},
-      {"compose again", u"h"_s, 1, {}},
-      {"drop", {}, 0, {}},
+      {"compose", u"n"_s, 1, {}, 1},
+      {"compose more", u"ni"_s, 2, {}, 1},
+      {"move within", u"ni"_s, 1, {}, 1},
+      {"the same again", u"ni"_s, 1, {}, 0},
+      {"commit", {}, 0, u"\u4F60"_s, 1},
+      {"compose again", u"h"_s, 1, {}, 1},
+      {"drop", {}, 0, {}, 1},
   };
   for (const auto &Step : Steps) {
     Told = 0;
     SendInputMethod(Edit, Step.Preedit, Step.Cursor, Step.Commit);
-    EXPECT_EQ(Told, 1) << Step.Name;
+    EXPECT_EQ(Told, Step.Times) << Step.Name;
   }
   QObject::disconnect(Counting);
 }
