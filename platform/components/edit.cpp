@@ -380,8 +380,9 @@ QVariant TEdit::inputMethodQuery(Qt::InputMethodQuery Query, const QVariant &Arg
     return isEnabled() && !isReadOnly();
   case Qt::ImReadOnly:
     return isReadOnly();
-  case Qt::ImCursorRectangle: // where the next paint draws it, which the input method is
-    return View.CursorRect(Cursor, ContentsRect(), CursorWidth(), true); // told before
+  // Where the next paint draws them: the input method is told before that paint.
+  case Qt::ImCursorRectangle:
+    return View.CursorRect(Cursor, ContentsRect(), CursorWidth(), true);
   case Qt::ImAnchorRectangle:
     return View.CursorRect(Control.Anchor(), ContentsRect(), CursorWidth(), true);
   case Qt::ImFont:
