@@ -392,17 +392,34 @@ void TEdit::inputMethodEvent(QInputMethodEvent *Event) {
 }
 
 QVariant TEdit::inputMethodQuery(Qt::InputMethodQuery Query) const {
+  return inputMethodQuery(Query, QVariant());
+}
+
+// What Qt's line edit answers, with text and positions within the stretch around the
+// cursor (the whole text where it is short), so that no query costs what the text's
+// length does. Argument, a point in the field, asks about the position under it.
+QVariant TEdit::inputMethodQuery(Qt::InputMethodQuery Query, const QVariant &Argument) const {
   const qsizetype Cursor = cursorPosition();
+  const QPointF Point = Argument.toPointF();
+  const qsizetype At = Point.isNull() ? Cursor : cursorPositionAt(Point.toPoint());
   switch (Query) {
+  case Qt::ImEnabled:
+    return isEnabled() && !isReadOnly();
+  case Qt::ImReadOnly:
+    return isReadOnly();
+  // Where the next paint draws them: the input method is told before that paint.
   case Qt::ImCursorRectangle:
-    return CursorRect(Cursor);
+    return View.CursorRect(Cursor, ContentsRect(), CursorWidth(), true);
   case Qt::ImAnchorRectangle:
-    return CursorRect(Control.Anchor());
+    return View.CursorRect(Control.Anchor(), ContentsRect(), CursorWidth(), true);
   case Qt::ImFont:
     return font();
-  case Qt::ImCurrentSelection:
-    return selectedText();
+  case Qt::ImAbsolutePosition:
+    return int(std::min<qsizetype>(At, INT_MAX));
+  case Qt::ImMaximumTextLength:
+    return {}; // no limit
   case Qt::ImSurroundingText:
+  case Qt::ImCurrentSelection:
   case Qt::ImCursorPosition:
   case Qt::ImAnchorPosition:
   case Qt::ImTextBeforeCursor:
@@ -412,17 +429,24 @@ QVariant TEdit::inputMethodQuery(Qt::InputMethodQuery Query) const {
     const qsizetype To = Cursor + SurroundingReach >= length()
                              ? length()
                              : Control.GraphemeStart(Cursor + SurroundingReach);
+    const qsizetype Here = std::clamp(At, From, To);
     switch (Query) {
     case Qt::ImSurroundingText:
       return mid(From, To - From);
+    case Qt::ImCurrentSelection: {
+      if (!hasSelectedText())
+        return QString();
+      const qsizetype Start = std::clamp(Control.SelectionFrom(), From, To);
+      return mid(Start, std::clamp(Control.SelectionTo(), From, To) - Start);
+    }
     case Qt::ImCursorPosition:
-      return int(Cursor - From);
+      return int(Here - From);
     case Qt::ImAnchorPosition:
       return int(std::clamp(Control.Anchor(), From, To) - From);
     case Qt::ImTextBeforeCursor:
-      return mid(From, Cursor - From);
+      return mid(From, Here - From);
     default:
-      return mid(Cursor, To - Cursor);
+      return mid(Here, To - Here);
     }
   }
   default:

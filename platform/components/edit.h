@@ -83,6 +83,8 @@ public:
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
   QVariant inputMethodQuery(Qt::InputMethodQuery Query) const override;
+  // As Qt's line edit, which input methods call by name with a point in the field.
+  Q_INVOKABLE QVariant inputMethodQuery(Qt::InputMethodQuery Query, const QVariant &Argument) const;
 
 signals:
   void textChanged();

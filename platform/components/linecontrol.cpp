@@ -71,8 +71,11 @@ void TLineControl::FinishChange() {
     SelectionDirty = false;
     SelectionChangedInternally();
   }
-  EmitCursorPositionChanged();
-  Listener.Finished();
+  // The input method is told once: by the cursor's move, or else here.
+  if (Cursor == LastCursor)
+    Listener.Finished();
+  else
+    EmitCursorPositionChanged();
 }
 
 void TLineControl::SelectionChangedInternally() {
@@ -354,7 +357,6 @@ void TLineControl::MoveText(qsizetype From, qsizetype Length, qsizetype At) {
 
 // Undoes (Forward false) or redoes one step of the history.
 void TLineControl::StepHistory(bool Forward) {
-  Listener.ResetInputMethod();
   if (!(Forward ? isRedoAvailable() : isUndoAvailable()))
     return;
   TEditHistory::TState Now = {Cursor, 0, 0};
@@ -475,12 +477,14 @@ TLineControl::TKeyResult TLineControl::ProcessKey(const QKeyEvent &Event) {
       Listener.Copy(selectedText());
   };
   bool Unknown = false;
+  // The keys keep what is being composed, as in Qt's line edit: only undo() and redo()
+  // reset the input method.
   if (Event.matches(K::Undo)) {
     if (!ReadOnly)
-      undo();
+      StepHistory(false);
   } else if (Event.matches(K::Redo)) {
     if (!ReadOnly)
-      redo();
+      StepHistory(true);
   } else if (Event.matches(K::SelectAll)) {
     selectAll();
   } else if (Event.matches(K::Copy)) {
@@ -620,6 +624,7 @@ void TLineControl::ProcessInputMethod(const QInputMethodEvent &Event) {
     }
   }
   PreeditText = Event.preeditString();
+  const int PreeditCursorWas = PreeditCursorAt;
   PreeditCursorAt = int(PreeditText.size());
   HideCursor = false;
   Formats.clear();
@@ -635,13 +640,16 @@ void TLineControl::ProcessInputMethod(const QInputMethodEvent &Event) {
   }
   Direction.Resolve(Chars);
   Listener.PreeditChanged();
+  // The input method is told once of each change: by FinishChange, the cursor's move or
+  // Finished; an event that moved neither cursor tells it nothing.
   if (Input)
     FinishChange();
-  else
+  else if (Cursor != LastCursor)
     EmitCursorPositionChanged();
+  else if (PreeditCursorAt != PreeditCursorWas)
+    Listener.Finished();
   if (SelectionChange)
     SelectionChangedInternally();
-  Listener.Finished();
 }
 
 } // namespace platform

@@ -44,7 +44,9 @@ public:
     virtual void SelectionChanged() = 0;
     virtual void CursorMoved() = 0;
     virtual void PreeditChanged() = 0;
-    // A change is over: whatever follows the cursor (an input method) may look again.
+    // A change is over and the cursor has not moved (a move is told by CursorMoved):
+    // whatever follows the cursor (an input method) may look again. Each change tells one
+    // of the two, once.
     virtual void Finished() = 0;
     // Requests: end the input method's composition (committing it, which comes back as
     // an input method event), or drop it; put text on the clipboard; paste from it.
@@ -115,8 +117,15 @@ public:
 
   bool isUndoAvailable() const { return !ReadOnly && History.CanUndo(); }
   bool isRedoAvailable() const { return !ReadOnly && History.CanRedo(); }
-  void undo() { StepHistory(false); }
-  void redo() { StepHistory(true); }
+  // As Qt's line edit's undo() and redo(): the input method is reset first.
+  void undo() {
+    Listener.ResetInputMethod();
+    StepHistory(false);
+  }
+  void redo() {
+    Listener.ResetInputMethod();
+    StepHistory(true);
+  }
 
   bool isReadOnly() const { return ReadOnly; }
   void setReadOnly(bool Value) { ReadOnly = Value; }

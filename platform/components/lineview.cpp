@@ -136,11 +136,19 @@ int TLineView::ScrollIn() const {
   return qRound(View.X(Scroll.At) + Scroll.Into);
 }
 
-int TLineView::ScrollToCursor(const QRect &Contents) {
+// Where the cursor is drawn in the laid-out line: within the text being composed, at the
+// input method's cursor, as Qt's line edit scrolls to it.
+qreal TLineView::DrawnCursorX() const {
+  const TStretch &View = *Stretch;
+  const int Preedit = Control.Preedit().isEmpty() ? 0 : Control.PreeditCursor();
+  return View.Line().cursorToX(View.Local(Control.cursorPosition()) + Preedit);
+}
+
+int TLineView::NextScroll(const QRect &Contents) const {
   const TStretch &View = *Stretch;
   const qsizetype Size = Control.length();
   const int Width = LineRect(Contents).width();
-  const int CursorX = qRound(View.X(Control.cursorPosition()));
+  const int CursorX = qRound(DrawnCursorX());
   const int Used = qRound(View.Line().naturalTextWidth()) + 1;
   const bool RightToLeft = Control.IsRightToLeft();
   const bool LeftEdge = RightToLeft ? View.To == Size : View.From == 0;
@@ -156,6 +164,12 @@ int TLineView::ScrollToCursor(const QRect &Contents) {
     Hs = Used - Width + 1;
   else if (LeftEdge)
     Hs = std::max(0, Hs);
+  return Hs;
+}
+
+int TLineView::ScrollToCursor(const QRect &Contents) {
+  const TStretch &View = *Stretch;
+  const int Hs = NextScroll(Contents);
   Scroll.Pixels = Hs;
   Scroll.Whole = View.Whole;
   Scroll.FromLeftEnd = false;
@@ -191,7 +205,8 @@ QRect TLineView::CharacterRect(qsizetype At, const QRect &Contents) const {
   return QRect(Left, Line.y(), qRound(std::abs(X2 - X1)), Line.height());
 }
 
-QRect TLineView::CursorRect(qsizetype At, const QRect &Contents, int CursorWidth) const {
+QRect TLineView::CursorRect(qsizetype At, const QRect &Contents, int CursorWidth,
+                            bool AsPaintedNext) const {
   const QTextLine Line = Stretch->Line();
   int Local = Stretch->Local(At);
   if (At == Control.cursorPosition() && !Control.Preedit().isEmpty())
@@ -201,7 +216,8 @@ QRect TLineView::CursorRect(qsizetype At, const QRect &Contents, int CursorWidth
   // Qt's line edit's rectangle: 5 pixels left of the cursor and 4 right of it, the line's
   // height and one more, where the line is drawn.
   return QRect(X - 5, 0, CursorWidth + 9, int(Line.height()) + 1)
-      .translated(LineBox.x() - ScrollIn(), LineBox.y() - Baseline());
+      .translated(LineBox.x() - (AsPaintedNext ? NextScroll(Contents) : ScrollIn()),
+                  LineBox.y() - Baseline());
 }
 
 void TLineView::Draw(QPainter &Painter, const QPalette &Palette, const QRect &Contents,

@@ -52,8 +52,11 @@ public:
   // Where character At is drawn; empty when it is not laid out (far out of view).
   QRect CharacterRect(qsizetype At, const QRect &Contents) const;
   // The rectangle a cursor CursorWidth wide at At covers, with room around it for the
-  // input method's window (at the control's cursor, within the text being composed).
-  QRect CursorRect(qsizetype At, const QRect &Contents, int CursorWidth) const;
+  // input method's window (at the control's cursor, within the text being composed):
+  // where it was last painted, or (AsPaintedNext) where the next paint scrolls it to,
+  // which an input method is told before that paint.
+  QRect CursorRect(qsizetype At, const QRect &Contents, int CursorWidth,
+                   bool AsPaintedNext = false) const;
   // Draws the line, with the selection and, if ShowCursor, the cursor, as last scrolled.
   void Draw(QPainter &Painter, const QPalette &Palette, const QRect &Contents, bool ShowCursor,
             int CursorWidth) const;
@@ -73,6 +76,9 @@ private:
 
   // The scroll in the current stretch's pixels.
   int ScrollIn() const;
+  // The scroll ScrollToCursor would set now, and the cursor's place it scrolls to.
+  int NextScroll(const QRect &Contents) const;
+  qreal DrawnCursorX() const;
   int Baseline() const;
 
   const TLineControl &Control;
