@@ -22,8 +22,9 @@ namespace platform {
 
 // The text a single-line field keeps of a pasted or dropped text: everything before the
 // first line break (CR, LF, CRLF, U+2028 or U+2029), so what the field shows is what
-// it holds.
+// it holds; and how long that is.
 QString FirstLine(const QString &Text);
+qsizetype FirstLineLength(QStringView Text);
 
 class TLineControl {
 public:
@@ -101,8 +102,9 @@ public:
   void insert(const QString &Text);
   void backspace();
   void del();
-  // Inserts Text's first line, replacing the selection; one step of undo.
-  void Paste(const QString &Text);
+  // Inserts Text's first line, replacing the selection; one step of undo. Into an empty
+  // text the line is not copied: the text takes Text's array over.
+  void Paste(QString Text);
   // Copies the selection to the clipboard and removes it.
   void cut();
   // Removes the selection: as a drag that moved it elsewhere does, and (DeleteSelection)
@@ -140,7 +142,8 @@ public:
 
 private:
   void RemoveSelectedText();
-  void InternalInsert(const QString &Text);
+  // Array, where given, holds Text from its start, and the text may take it over.
+  void InternalInsert(QStringView Text, QString *Array = nullptr);
   void InternalDelete(bool WasBackspace, qsizetype Count);
   void InternalDeselect();
   // Inserted characters replaced Removed ones at At; a removal is told before it is made.
