@@ -317,9 +317,11 @@ TPasteCost PasteAndDigest() {
   return Cost;
 }
 
-// Both, alternately, Runs times each, for Line offered with Ending after it; medians.
+// Both, alternately, Runs times each, for Line offered with Ending after it: medians, and
+// the best times (the transfer from another program varies with what else runs).
 struct TPasteComparison {
   TPasteCost Ours, Bare;
+  double OursBest = 0, BareBest = 0;
   bool Offered = false, Right = true;
 };
 TPasteComparison ComparePaste(TOffer &Offer, const QString &Line, const QString &Ending,
@@ -329,9 +331,23 @@ TPasteComparison ComparePaste(TOffer &Offer, const QString &Line, const QString 
   if (!Result.Offered)
     return Result;
   std::vector<double> OursTime, OursPeak, OursKey, BareTime, BarePeak;
+  // Each goes first in turn, after a pause: the program serving the clipboard may still be
+  // finishing the last transfer, which would slow whichever came second.
+  const auto Settled = [](auto Measure) {
+    QApplication::processEvents();
+    QThread::msleep(100);
+    QApplication::processEvents();
+    return Measure();
+  };
   for (int I = 0; I < Runs; ++I) {
-    const TPasteCost Bare = ReadAndDigest();
-    const TPasteCost Ours = PasteAndDigest();
+    TPasteCost Bare, Ours;
+    if (I % 2 == 0) {
+      Bare = Settled(ReadAndDigest);
+      Ours = Settled(PasteAndDigest);
+    } else {
+      Ours = Settled(PasteAndDigest);
+      Bare = Settled(ReadAndDigest);
+    }
     Result.Right = Result.Right && Bare.Digest == Expected && Ours.Digest == Expected &&
                    Form1->Edit1->length() == Line.size();
     BareTime.push_back(Bare.Seconds);
@@ -342,6 +358,8 @@ TPasteComparison ComparePaste(TOffer &Offer, const QString &Line, const QString 
   }
   Result.Ours = {Median(OursTime), Median(OursPeak), {}, Median(OursKey)};
   Result.Bare = {Median(BareTime), Median(BarePeak), {}};
+  Result.OursBest = *std::min_element(OursTime.begin(), OursTime.end());
+  Result.BareBest = *std::min_element(BareTime.begin(), BareTime.end());
   return Result;
 }
 
@@ -431,8 +449,8 @@ int main(int argc, char **argv) {
 
   // The line offered by another program, with a trailing line break and without.
   TOffer Offer;
-  const TPasteComparison Compared[] = {ComparePaste(Offer, Long, QStringLiteral("\n"), Expected, 3),
-                                       ComparePaste(Offer, Long, {}, Expected, 3)};
+  const TPasteComparison Compared[] = {ComparePaste(Offer, Long, QStringLiteral("\n"), Expected, 5),
+                                       ComparePaste(Offer, Long, {}, Expected, 5)};
 
   const double PastedBytes = double(Utf8.size());
   std::printf("paste %s MiB (%lld characters, one line), Ctrl+V until painted: %.3f s, shown %s "
@@ -464,11 +482,13 @@ int main(int argc, char **argv) {
   }
   std::printf("    peak RSS over them: +%.0f MiB, %.2f bytes per pasted byte (goal at most 1)\n",
               WordPeakGrowth / (1 << 20), WordPeakGrowth / double(Size));
-  std::printf("  a line of %s MiB from %s, Ctrl+V and get md5 until painted, against a bare Qt "
-              "program reading the same clipboard, cutting its first line, converting and "
-              "digesting it (medians of 3, alternately; time ratio must be at most 1.3, goal "
-              "1.1; peak RSS per pasted byte at most 4.0, goal the bare program's + 0.3):\n",
-              argv[1], Offer.From());
+  std::printf(
+      "  a line of %s MiB from %s, Ctrl+V and get md5 until painted, against a bare Qt "
+      "program reading the same clipboard, cutting its first line, converting and "
+      "digesting it (medians of 5, each first in turn, and the best times; time ratio must be "
+      "at most 1.3, goal 1.1; peak RSS per pasted byte at most 4.0, goal the bare "
+      "program's + 0.3):\n",
+      argv[1], Offer.From());
   bool PastesRight = true;
   const char *const Cases[] = {"with a trailing line break:", "without a line break:"};
   for (int I = 0; I < 2; ++I) {
@@ -480,10 +500,12 @@ int main(int argc, char **argv) {
       continue;
     }
     const double Ours = C.Ours.Peak / PastedBytes, Bare = C.Bare.Peak / PastedBytes;
-    std::printf("    %-28s %.3f s against %.3f s: ratio %.2f; peak RSS %.2f against %.2f bytes "
-                "per pasted byte (%+.2f); digest %s; a keystroke after it %.4f s\n",
-                Case, C.Ours.Seconds, C.Bare.Seconds, C.Ours.Seconds / C.Bare.Seconds, Ours, Bare,
-                Ours - Bare, C.Right ? "right" : "WRONG", C.Ours.KeySeconds);
+    std::printf("    %-28s %.3f s against %.3f s: ratio %.2f (best %.3f s against %.3f s: %.2f); "
+                "peak RSS %.2f against %.2f bytes per pasted byte (%+.2f); digest %s; a "
+                "keystroke after it %.4f s\n",
+                Case, C.Ours.Seconds, C.Bare.Seconds, C.Ours.Seconds / C.Bare.Seconds, C.OursBest,
+                C.BareBest, C.OursBest / C.BareBest, Ours, Bare, Ours - Bare,
+                C.Right ? "right" : "WRONG", C.Ours.KeySeconds);
   }
   std::fflush(stdout);
   // The text's pages would take long to give back one by one.
