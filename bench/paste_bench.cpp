@@ -11,10 +11,18 @@
 //  - with one word of the same size pasted instead (hex digits: a dump, a blob), Ctrl+Left
 //    from its end, Ctrl+Right from its start, Ctrl+Backspace at its end and a double
 //    click in its middle, each until painted, against the same in a word of 1 KiB, and
-//    the growth of the peak RSS over them per pasted byte.
+//    the growth of the peak RSS over them per pasted byte;
+//  - a line of the same size offered by another program (xclip, where the window system
+//    is X and xclip is there; else this process's own clipboard), with and without a
+//    trailing line break: Ctrl+V and at once a click on "get md5", until both fields have
+//    repainted, against a bare Qt program's work on the same clipboard (its text read,
+//    cut at the first line break without a copy, converted, digested), alternately, with
+//    the peak RSS of each per pasted byte (over the paste, the digest and a keystroke after
+//    them), and the time of that keystroke.
 // One size per process, so the peak memory is that paste's.
 //
 // Usage: paste_bench MEBIBYTES [IDLE-SECONDS]
+// For the paste from another program: xvfb-run -a env QT_QPA_PLATFORM=xcb paste_bench ...
 #include "digest/md5.h"
 #include "keys.h"
 #include "oracle.h"
@@ -30,8 +38,13 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryFile>
+#include <QThread>
 #include <QTimer>
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -177,6 +190,179 @@ double Paste(QWidget *Input, const QString &Chars) {
   return Seconds(Clock);
 }
 
+// Where a text's first line ends (CR, LF, U+2028, U+2029), as a program that keeps one
+// line cuts it, at its fastest: a block at a time, in vector instructions.
+qsizetype FirstBreak(QStringView Text) {
+  const auto IsBreak = [](char16_t C) {
+    return (C == u'\r') | (C == u'\n') | ((C | 1) == QChar::ParagraphSeparator);
+  };
+  const char16_t *Chars = Text.utf16();
+  qsizetype At = 0;
+  for (; At + 64 <= Text.size(); At += 64) {
+    uint16_t Breaks = 0;
+    for (qsizetype I = 0; I < 64; ++I)
+      Breaks |= uint16_t(IsBreak(Chars[At + I]));
+    if (Breaks != 0)
+      break;
+  }
+  while (At < Text.size() && !IsBreak(Chars[At]))
+    ++At;
+  return At;
+}
+
+// The clipboard's text, offered by another program where the window system is X and
+// xclip is installed (as a paste from a terminal or an editor arrives), else by this one.
+class TOffer {
+public:
+  TOffer() {
+    const QString Xclip = QStandardPaths::findExecutable(QStringLiteral("xclip"));
+    if (QGuiApplication::platformName() == QLatin1String("xcb") && !Xclip.isEmpty())
+      Server.setProgram(Xclip);
+  }
+  ~TOffer() { Stop(); }
+  const char *From() const { return Server.program().isEmpty() ? "this process" : "xclip"; }
+  // Offers Chars and waits until this process reads them from the clipboard.
+  bool Put(const QString &Chars) {
+    if (Server.program().isEmpty()) {
+      QApplication::clipboard()->setText(Chars);
+      QApplication::processEvents();
+      return true;
+    }
+    Stop();
+    File.open();
+    File.resize(0);
+    File.write(Chars.toUtf8());
+    File.flush();
+    Server.setArguments({QStringLiteral("-quiet"), QStringLiteral("-selection"),
+                         QStringLiteral("clipboard"), QStringLiteral("-i"), File.fileName()});
+    Server.start();
+    Server.closeWriteChannel();
+    for (int I = 0; I < 200; ++I) {
+      QThread::msleep(100);
+      QApplication::processEvents();
+      if (QApplication::clipboard()->text().size() == Chars.size())
+        return true;
+    }
+    return false;
+  }
+
+private:
+  void Stop() {
+    if (Server.state() != QProcess::NotRunning) {
+      Server.kill();
+      Server.waitForFinished();
+    }
+  }
+  QProcess Server;
+  QTemporaryFile File;
+};
+
+std::string HexDigest(QByteArrayView Bytes) {
+  digest::TMD5Context Context;
+  digest::MD5Init(Context);
+  digest::MD5Update(Context, Bytes.data(), uint32_t(Bytes.size()));
+  uint8_t Digest[16];
+  digest::MD5Final(Context, Digest);
+  return oracle::UpperHex(std::to_array(Digest));
+}
+
+// What one side of a paste's comparison took, until painted where something is painted,
+// its peak RSS over what the process held before, and the digest it came to.
+struct TPasteCost {
+  double Seconds = 0, Peak = 0;
+  std::string Digest;
+  double KeySeconds = 0; // a keystroke after the paste, at its end
+};
+
+// A bare Qt program's work on the clipboard: its text read, its first line taken as a
+// view, converted to the locale's bytes (UTF-8 here: toUtf8, Qt's fast path, where Qt 6.4's
+// toLocal8Bit holds a second array for a moment) and digested.
+TPasteCost ReadAndDigest() {
+  ResetPeakRss();
+  const double Before = RssBytes();
+  TPasteCost Cost;
+  QElapsedTimer Clock;
+  Clock.start();
+  {
+    const QString Text = QApplication::clipboard()->text();
+    const QByteArray Bytes = QStringView(Text).first(FirstBreak(Text)).toUtf8();
+    Cost.Digest = HexDigest(Bytes);
+    Cost.Seconds = Seconds(Clock); // before the texts are given back
+  }
+  Cost.Peak = PeakSinceResetBytes() - Before;
+  return Cost;
+}
+
+// Ctrl+V into the empty input and at once a click on "get md5", until both have painted.
+TPasteCost PasteAndDigest() {
+  Form1->Edit1->setText({});
+  Form1->Edit2->setText({});
+  QApplication::processEvents();
+  ResetPeakRss();
+  const double Before = RssBytes();
+  TPasteCost Cost;
+  QElapsedTimer Clock;
+  Clock.start();
+  Key(Form1->Edit1, Qt::Key_V, Qt::ControlModifier);
+  Form1->Button1->click();
+  Form1->Edit2->repaint();
+  Cost.Seconds = Seconds(Clock);
+  // The first keystroke after it, where the gap opens in a text just pasted.
+  Clock.start();
+  Key(Form1->Edit1, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+  Cost.KeySeconds = Seconds(Clock);
+  Cost.Peak = PeakSinceResetBytes() - Before;
+  Key(Form1->Edit1, Qt::Key_Backspace, Qt::NoModifier);
+  Cost.Digest = Form1->Edit2->text().toStdString();
+  return Cost;
+}
+
+// Both, alternately, Runs times each, for Line offered with Ending after it: medians, and
+// the best times (the transfer from another program varies with what else runs).
+struct TPasteComparison {
+  TPasteCost Ours, Bare;
+  double OursBest = 0, BareBest = 0;
+  bool Offered = false, Right = true;
+};
+TPasteComparison ComparePaste(TOffer &Offer, const QString &Line, const QString &Ending,
+                              const std::string &Expected, int Runs) {
+  TPasteComparison Result;
+  Result.Offered = Offer.Put(Line + Ending);
+  if (!Result.Offered)
+    return Result;
+  std::vector<double> OursTime, OursPeak, OursKey, BareTime, BarePeak;
+  // Each goes first in turn, after a pause: the program serving the clipboard may still be
+  // finishing the last transfer, which would slow whichever came second.
+  const auto Settled = [](auto Measure) {
+    QApplication::processEvents();
+    QThread::msleep(100);
+    QApplication::processEvents();
+    return Measure();
+  };
+  for (int I = 0; I < Runs; ++I) {
+    TPasteCost Bare, Ours;
+    if (I % 2 == 0) {
+      Bare = Settled(ReadAndDigest);
+      Ours = Settled(PasteAndDigest);
+    } else {
+      Ours = Settled(PasteAndDigest);
+      Bare = Settled(ReadAndDigest);
+    }
+    Result.Right = Result.Right && Bare.Digest == Expected && Ours.Digest == Expected &&
+                   Form1->Edit1->length() == Line.size();
+    BareTime.push_back(Bare.Seconds);
+    BarePeak.push_back(Bare.Peak);
+    OursTime.push_back(Ours.Seconds);
+    OursPeak.push_back(Ours.Peak);
+    OursKey.push_back(Ours.KeySeconds);
+  }
+  Result.Ours = {Median(OursTime), Median(OursPeak), {}, Median(OursKey)};
+  Result.Bare = {Median(BareTime), Median(BarePeak), {}};
+  Result.OursBest = *std::min_element(OursTime.begin(), OursTime.end());
+  Result.BareBest = *std::min_element(BareTime.begin(), BareTime.end());
+  return Result;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -186,6 +372,9 @@ int main(int argc, char **argv) {
   }
   const qsizetype Size = qsizetype(std::atof(argv[1]) * (1 << 20));
   const int IdleMs = argc > 2 ? int(std::atof(argv[2]) * 1000) : 5000;
+  // Every large array from fresh pages, given back when freed: a peak measured from here
+  // is what the work needs, not what memory an earlier step left free in the heap spares it.
+  mallopt(M_MMAP_THRESHOLD, 1 << 20);
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
     qputenv("QT_QPA_PLATFORM", "offscreen");
   Application.Initialize();
@@ -226,10 +415,9 @@ int main(int argc, char **argv) {
   std::vector<double> Reads;
   std::string ReadDigest;
   for (int I = 0; I < 3; ++I) {
-    Clock.start();
-    const QByteArray Bytes = QApplication::clipboard()->text().toUtf8();
-    ReadDigest = digest::MD5HexDigest(std::string(Bytes.constData(), std::size_t(Bytes.size())));
-    Reads.push_back(Seconds(Clock));
+    const TPasteCost Read = ReadAndDigest();
+    ReadDigest = Read.Digest;
+    Reads.push_back(Read.Seconds);
   }
   const double ReadTime = *std::min_element(Reads.begin(), Reads.end());
   const QByteArray Utf8 = Long.toUtf8();
@@ -258,6 +446,11 @@ int main(int argc, char **argv) {
   QTimer::singleShot(IdleMs, qApp, &QApplication::quit);
   QApplication::exec();
   const double IdleShare = (CpuSeconds() - CpuStart) / Seconds(Clock);
+
+  // The line offered by another program, with a trailing line break and without.
+  TOffer Offer;
+  const TPasteComparison Compared[] = {ComparePaste(Offer, Long, QStringLiteral("\n"), Expected, 5),
+                                       ComparePaste(Offer, Long, {}, Expected, 5)};
 
   const double PastedBytes = double(Utf8.size());
   std::printf("paste %s MiB (%lld characters, one line), Ctrl+V until painted: %.3f s, shown %s "
@@ -289,7 +482,32 @@ int main(int argc, char **argv) {
   }
   std::printf("    peak RSS over them: +%.0f MiB, %.2f bytes per pasted byte (goal at most 1)\n",
               WordPeakGrowth / (1 << 20), WordPeakGrowth / double(Size));
+  std::printf(
+      "  a line of %s MiB from %s, Ctrl+V and get md5 until painted, against a bare Qt "
+      "program reading the same clipboard, cutting its first line, converting and "
+      "digesting it (medians of 5, each first in turn, and the best times; time ratio must be "
+      "at most 1.3, goal 1.1; peak RSS per pasted byte at most 4.0, goal the bare "
+      "program's + 0.3):\n",
+      argv[1], Offer.From());
+  bool PastesRight = true;
+  const char *const Cases[] = {"with a trailing line break:", "without a line break:"};
+  for (int I = 0; I < 2; ++I) {
+    const char *Case = Cases[I];
+    const TPasteComparison &C = Compared[I];
+    PastesRight = PastesRight && C.Offered && C.Right;
+    if (!C.Offered) {
+      std::printf("    %-28s NOT offered: the clipboard never held the text\n", Case);
+      continue;
+    }
+    const double Ours = C.Ours.Peak / PastedBytes, Bare = C.Bare.Peak / PastedBytes;
+    std::printf("    %-28s %.3f s against %.3f s: ratio %.2f (best %.3f s against %.3f s: %.2f); "
+                "peak RSS %.2f against %.2f bytes per pasted byte (%+.2f); digest %s; a "
+                "keystroke after it %.4f s\n",
+                Case, C.Ours.Seconds, C.Bare.Seconds, C.Ours.Seconds / C.Bare.Seconds, C.OursBest,
+                C.BareBest, C.OursBest / C.BareBest, Ours, Bare, Ours - Bare,
+                C.Right ? "right" : "WRONG", C.Ours.KeySeconds);
+  }
   std::fflush(stdout);
   // The text's pages would take long to give back one by one.
-  std::_Exit(Digest == Expected ? 0 : 1);
+  std::_Exit(Digest == Expected && PastesRight ? 0 : 1);
 }

@@ -5,7 +5,6 @@
 #include <QString>
 #include <QStringView>
 
-#include <functional>
 #include <string>
 
 namespace platform {
@@ -21,12 +20,11 @@ public:
 protected:
   virtual QString GetTextBuf() const = 0;
   virtual void SetTextBuf(const QString &Value) = 0;
-  // The text as bytes; a control whose text is not one QString encodes it piece by piece.
+  // The text as bytes; a control whose text is not one QString encodes it where it lies.
   virtual std::string GetTextBytes() const { return Encode(GetTextBuf()); }
-  // Characters [0, Size) read through Copy(From, Length, To), in the locale's encoding.
-  static std::string Encode(qsizetype Size,
-                            const std::function<void(qsizetype, qsizetype, char16_t *)> &Copy);
-  static std::string Encode(QStringView Chars);
+  // The characters of First and then Second (the two sides of a gap buffer's gap), in the
+  // locale's encoding, converted once, straight into the result.
+  static std::string Encode(QStringView First, QStringView Second = {});
 };
 
 } // namespace platform

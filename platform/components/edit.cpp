@@ -70,9 +70,8 @@ TEdit::TEdit(QWidget *Parent) : QWidget(Parent) {
 TEdit::~TEdit() = default;
 
 std::string TEdit::GetTextBytes() const {
-  return Encode(Control.length(), [this](qsizetype From, qsizetype Length, char16_t *To) {
-    Control.Buffer().copy(From, Length, To);
-  });
+  const QStringView Before = Control.Buffer().piece(0); // what lies before the gap
+  return Encode(Before, Control.Buffer().piece(Before.size()));
 }
 
 // --- the control's changes ---------------------------------------------------------------

@@ -12,7 +12,8 @@
 namespace platform {
 
 void TGapBuffer::TFree::operator()(char16_t *Chars) const {
-  std::free(Chars);
+  if (Owns)
+    std::free(Chars);
 }
 
 // A long text's array in huge pages where the system offers them: a fresh page costs a
@@ -65,18 +66,31 @@ QStringView TGapBuffer::pieceBefore(qsizetype At) const {
 }
 
 void TGapBuffer::Open(qsizetype At, qsizetype Room) {
-  if (Gap() < Room) {
+  if (Gap() < Room || Shared()) {
     // An eighth more than needed: typing after a paste does not reallocate, and the
     // spare room stays small beside the text.
     const qsizetype Needed = Size + Room;
     const qsizetype NewCapacity = Needed + std::max<qsizetype>(64, Needed / 8);
-    auto NewData = Allocate(NewCapacity);
-    copy(0, At, NewData.get());
-    copy(At, Size - At, NewData.get() + NewCapacity - (Size - At));
-    Data = std::move(NewData);
+    if (Adopted.isNull() || Shared()) {
+      auto NewData = Allocate(NewCapacity);
+      copy(0, At, NewData.get());
+      copy(At, Size - At, NewData.get() + NewCapacity - (Size - At));
+      Data = std::move(NewData);
+      Adopted = QString();
+      Capacity = NewCapacity;
+      GapStart = At;
+      return;
+    }
+    // A taken-over text's array grows where it is (a large one is remapped, not copied)
+    // and keeps its characters; those after the gap move to its new end.
+    Adopted.reserve(NewCapacity);
+    Adopted.resize(NewCapacity);
+    char16_t *Grown = reinterpret_cast<char16_t *>(Adopted.data());
+    const qsizetype After = Size - GapStart;
+    std::memmove(Grown + NewCapacity - After, Grown + Capacity - After,
+                 sizeof(char16_t) * std::size_t(After));
+    Data.reset(Grown); // Data owns no taken-over array: nothing is freed
     Capacity = NewCapacity;
-    GapStart = At;
-    return;
   }
   char16_t *Base = Data.get();
   if (At < GapStart)
@@ -94,6 +108,19 @@ void TGapBuffer::insert(qsizetype At, QStringView Chars) {
   std::memcpy(Data.get() + At, Chars.utf16(), sizeof(char16_t) * std::size_t(Chars.size()));
   GapStart += Chars.size();
   Size += Chars.size();
+}
+
+void TGapBuffer::insert(qsizetype At, QString &&Text, qsizetype Length) {
+  if (Size > 0 || !adopts(Text, Length)) {
+    insert(At, QStringView(Text).first(std::max<qsizetype>(Length, 0)));
+    return;
+  }
+  // Read through constData: a shared array is not copied until the buffer writes.
+  auto *Chars = const_cast<char16_t *>(reinterpret_cast<const char16_t *>(Text.constData()));
+  Data = std::unique_ptr<char16_t[], TFree>(Chars, TFree(false));
+  Adopted = std::move(Text);
+  Capacity = Adopted.size();
+  Size = GapStart = Length;
 }
 
 void TGapBuffer::remove(qsizetype From, qsizetype Length) {

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -21,6 +22,7 @@ public:
   TGapBuffer(TGapBuffer &&Other) noexcept { *this = std::move(Other); }
   TGapBuffer &operator=(TGapBuffer &&Other) noexcept {
     Data = std::move(Other.Data);
+    Adopted = std::exchange(Other.Adopted, QString());
     Size = std::exchange(Other.Size, 0);
     Capacity = std::exchange(Other.Capacity, 0);
     GapStart = std::exchange(Other.GapStart, 0);
@@ -43,6 +45,16 @@ public:
   QStringView pieceBefore(qsizetype At) const;
 
   void insert(qsizetype At, QStringView Chars);
+  // Inserts Text's first Length characters. An empty buffer takes Text's array over
+  // instead of copying it, where what follows them is little enough to be room to type:
+  // a pasted text is then held once, and the gap opens by growing the array in place. An
+  // array Text shares with others is shared until the buffer first writes.
+  void insert(qsizetype At, QString &&Text, qsizetype Length);
+  // Whether an empty buffer takes Text's array over for its first Length characters, and
+  // so inserts them without memory of its own.
+  static bool adopts(const QString &Text, qsizetype Length) {
+    return Length > 0 && Text.size() - Length <= std::max<qsizetype>(64, Length / 8);
+  }
   void remove(qsizetype From, qsizetype Length);
   // Makes room for Room more characters where the gap is, so that inserting as many
   // cannot fail: the memory an edit needs, had before it changes anything.
@@ -68,13 +80,20 @@ private:
   qsizetype Gap() const { return Capacity - Size; }
   // Moves the gap to At, and makes it at least Room characters wide.
   void Open(qsizetype At, qsizetype Room);
+  // Whether the array is a taken-over text's that others still hold: not to be written.
+  bool Shared() const { return !Adopted.isNull() && !Adopted.isDetached(); }
 
   struct TFree {
+    TFree() : Owns(true) {}
+    explicit TFree(bool Owns) : Owns(Owns) {}
     void operator()(char16_t *Chars) const;
+    bool Owns; // else the array is Adopted's
   };
   static std::unique_ptr<char16_t[], TFree> Allocate(qsizetype Capacity);
 
   std::unique_ptr<char16_t[], TFree> Data;
+  // The text whose array Data is, when the buffer took one over; its size is Capacity.
+  QString Adopted;
   qsizetype Size = 0, Capacity = 0, GapStart = 0;
 };
 

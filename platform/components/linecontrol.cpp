@@ -7,13 +7,16 @@
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
+#include <cstdint>
 #include <tuple>
 
 namespace platform {
 namespace {
 
-bool IsLineBreak(QChar C) {
-  return C == u'\r' || C == u'\n' || C == QChar::LineSeparator || C == QChar::ParagraphSeparator;
+// CR, LF, U+2028 or U+2029; without branches, so that a loop over a text's characters
+// becomes vector code.
+bool IsLineBreak(char16_t C) {
+  return (C == u'\r') | (C == u'\n') | ((C | 1) == QChar::ParagraphSeparator);
 }
 
 // Text accepted from a key press as typed text, as Qt's own text controls accept it.
@@ -46,8 +49,26 @@ bool ArrowsLeaveSelectionAtItsEdge() {
 } // namespace
 
 QString FirstLine(const QString &Text) {
-  const auto Break = std::find_if(Text.cbegin(), Text.cend(), IsLineBreak);
-  return Break == Text.cend() ? Text : Text.left(Break - Text.cbegin());
+  return Text.left(FirstLineLength(Text)); // the text itself, shared, when it has no break
+}
+
+qsizetype FirstLineLength(QStringView Text) {
+  // A pasted text of megabytes mostly has no break at all: the search reads a block at
+  // a time, a loop of vector instructions, and looks closer only at a block with one.
+  constexpr qsizetype Block = 64;
+  const char16_t *Chars = Text.utf16();
+  const qsizetype Size = Text.size();
+  qsizetype At = 0;
+  for (; At + Block <= Size; At += Block) {
+    std::uint16_t Breaks = 0; // as wide as a character: the compiler's vectors hold 16 bits
+    for (qsizetype I = 0; I < Block; ++I)
+      Breaks |= std::uint16_t(IsLineBreak(Chars[At + I]));
+    if (Breaks != 0)
+      break;
+  }
+  while (At < Size && !IsLineBreak(Chars[At]))
+    ++At;
+  return At;
 }
 
 // --- telling the listener ----------------------------------------------------------------
@@ -98,14 +119,18 @@ void TLineControl::InternalDeselect() {
   SelStart = SelEnd = 0;
 }
 
-void TLineControl::InternalInsert(const QString &Text) {
+void TLineControl::InternalInsert(QStringView Text, QString *Array) {
   if (Text.isEmpty())
     return;
   History.Reserve();
-  Chars.reserve(Text.size());
+  if (Array == nullptr)
+    Chars.reserve(Text.size());
   if (hasSelectedText())
     History.Selection(State());
-  Chars.insert(Cursor, Text);
+  if (Array != nullptr)
+    Chars.insert(Cursor, std::move(*Array), Text.size());
+  else
+    Chars.insert(Cursor, Text);
   // A step that ends here records the cursor after the first character, as Qt's line
   // edit does (it moves the cursor before it records), and redo returns there.
   History.Inserted(Cursor, Text.size(), {Cursor + 1, SelStart, SelEnd});
@@ -302,16 +327,19 @@ void TLineControl::del() {
   FinishChange();
 }
 
-void TLineControl::Paste(const QString &Text) {
+void TLineControl::Paste(QString Text) {
   if (ReadOnly)
     return;
-  const QString Line = FirstLine(Text);
+  const QStringView Line = QStringView(Text).first(FirstLineLength(Text));
   if (Line.isEmpty() && !hasSelectedText())
     return;
-  TTaken Prepared = PrepareRemoval(Line.size());
+  // A paste that replaces the whole text takes the pasted array over: it needs no room
+  // beside it, and the text it replaces goes to the history whole, not copied.
+  const bool TakeOver = Chars.size() == SelEnd - SelStart && TGapBuffer::adopts(Text, Line.size());
+  TTaken Prepared = PrepareRemoval(TakeOver ? 0 : Line.size());
   Separate(); // a paste is a step of undo of its own
   RemoveSelectedText(std::move(Prepared));
-  InternalInsert(Line);
+  InternalInsert(Line, TakeOver ? &Text : nullptr);
   FinishChange();
   Separate();
 }

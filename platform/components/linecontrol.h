@@ -22,8 +22,9 @@ namespace platform {
 
 // The text a single-line field keeps of a pasted or dropped text: everything before the
 // first line break (CR, LF, CRLF, U+2028 or U+2029), so what the field shows is what
-// it holds.
+// it holds; and how long that is.
 QString FirstLine(const QString &Text);
+qsizetype FirstLineLength(QStringView Text);
 
 class TLineControl {
 public:
@@ -103,8 +104,9 @@ public:
   void insert(const QString &Text);
   void backspace();
   void del();
-  // Inserts Text's first line, replacing the selection; one step of undo.
-  void Paste(const QString &Text);
+  // Inserts Text's first line, replacing the selection; one step of undo. Into an empty
+  // text the line is not copied: the text takes Text's array over.
+  void Paste(QString Text);
   // Copies the selection to the clipboard and removes it.
   void cut();
   // Removes the selection: as a drag that moved it elsewhere does, and (DeleteSelection)
@@ -155,7 +157,9 @@ private:
   TTaken PrepareRemoval(qsizetype Room);
   void RemoveSelectedText(TTaken Prepared);
   void RemoveSelectedText() { RemoveSelectedText(PrepareRemoval(0)); }
-  void InternalInsert(const QString &Text);
+  // Array, where given, holds Text from its start, and the text takes it over: the text
+  // is then empty but for the selection, and the array needs no room of its own.
+  void InternalInsert(QStringView Text, QString *Array = nullptr);
   void InternalDelete(bool WasBackspace, qsizetype Count);
   void InternalDeselect();
   // Inserted characters replaced Removed ones at At; a removal is told before it is made.

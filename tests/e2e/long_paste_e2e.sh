@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Pastes through the real X clipboard as a person would. A text with line breaks keeps
 # its first line, by Ctrl+V and by the selection's middle click. 16 MiB pasted into the
-# focused input is shown (the field's pixels are not blank), digested whole, and the
-# idle window then uses next to no CPU, read from /proc.
+# focused input, with a trailing line break and without (and then a key typed after it),
+# is shown (the field's pixels are not blank), digested whole, and the idle window then
+# uses next to no CPU, read from /proc.
 # Usage (inside an X session): long_paste_e2e.sh PATH-TO-md5text PATH-TO-x11_close PATH-TO-x11_ink
 set -euo pipefail
 program=$1
@@ -72,6 +73,14 @@ xdotool mousemove --window "$win" 100 18 click 1
 xdotool key ctrl+a ctrl+v
 expect_digest "$work/line"
 
+# The same line without a break, then a key typed at its end: the field keeps the
+# clipboard's text itself and makes room to type in it.
+offer clipboard "$work/line"
+{ cat "$work/line"; printf x; } >"$work/typed"
+xdotool mousemove --window "$win" 100 18 click 1
+xdotool key ctrl+a ctrl+v x
+expect_digest "$work/typed"
+
 # Back in the input: the text is shown, and the idle window leaves the CPU alone.
 xdotool mousemove --window "$win" 100 18 click 1
 hz=$(getconf CLK_TCK)
@@ -92,4 +101,4 @@ used=$(($(cpu_ticks) - before))
 
 close_window "$closer" "$win"
 echo "long paste e2e: one line kept of each paste; 16 MiB shown ($pixels pixels of ink)," \
-  "digested whole; idle CPU $used ticks over 5 s ($hz a second)"
+  "digested whole, with a key typed after it; idle CPU $used ticks over 5 s ($hz a second)"

@@ -278,6 +278,62 @@ TEST(GapBuffer, MovedFromIsEmpty) {
   ExpectHolds(Chars, u"x"_s);
 }
 
+// A text taken over holds the buffer's characters in its own array, not a copy; the edits
+// after it (the gap opening where the array grows, moving, a removal of most of the text
+// and its return) keep the text, and a holder the array was shared with sees none of them.
+TEST(GapBuffer, TakesOverATextAndEditsIt) {
+  struct TCase {
+    const char *Name;
+    qsizetype Length, Unused;
+    bool Shared, TakenOver;
+  };
+  const TCase Cases[] = {
+      {"the whole text", 5000, 0, false, true},
+      {"all but a trailing line break", 5000, 2, false, true},
+      {"a text shared with another holder", 5000, 1, true, true},
+      {"a short text", 3, 0, false, true},
+      {"a first line far shorter than the text", 100, 4900, false, false},
+      {"nothing of it", 0, 10, false, false},
+  };
+  for (const TCase &Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    QString Text(Case.Length + Case.Unused, Qt::Uninitialized);
+    for (qsizetype At = 0; At < Text.size(); ++At)
+      Text[At] = QChar(char16_t(u'a' + At % 23));
+    const QString Other = Case.Shared ? Text : QString(); // shares the array
+    const QString Was(Text.constData(), Text.size());     // a copy of its own
+    QString Model = Text.left(Case.Length);
+    const QChar *Array = Text.constData();
+    TGapBuffer Chars;
+    Chars.insert(0, std::move(Text), Case.Length);
+    ExpectHolds(Chars, Model);
+    EXPECT_EQ(Case.Length > 0 && Chars.piece(0).data() == Array, Case.TakenOver);
+    // Into the room the text left first, then past it with the gap inside the text.
+    const std::pair<qsizetype, QString> Inserts[] = {{Model.size() / 2, u"+"_s},
+                                                     {Model.size() / 3, u"+-+-+"_s},
+                                                     {Model.size(), u"+-"_s},
+                                                     {0, u"-"_s}};
+    for (const auto &[At, Run] : Inserts) {
+      Chars.insert(At, Run);
+      Model.insert(At, Run);
+      ExpectHolds(Chars, Model);
+    }
+    Chars.remove(1, std::min<qsizetype>(3, Model.size() - 1));
+    Model.remove(1, std::min<qsizetype>(3, Model.size() - 1));
+    ExpectHolds(Chars, Model);
+    TGapBuffer Moved(std::move(Chars));
+    TTaken Most = Moved.take(1, Model.size() - 2);
+    ExpectHolds(Moved, Model.left(1) + Model.right(1));
+    Moved.put(1, Most);
+    ExpectHolds(Moved, Model);
+    Moved.assign(u"new");
+    ExpectHolds(Moved, u"new"_s);
+    if (Case.Shared) {
+      EXPECT_TRUE(SameText(Other, Was));
+    }
+  }
+}
+
 // A text of megabytes lives in huge pages: the same edits there.
 TEST(GapBuffer, EditsATextOfMegabytes) {
   QString Model(3 << 20, QChar(u'm'));

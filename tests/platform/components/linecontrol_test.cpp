@@ -149,6 +149,58 @@ TEST(LineControl, TellsItsListenerEachChangeInOrder) {
   }
 }
 
+// The first line ends at the first break of any kind, wherever it falls against the
+// blocks the search reads at a time, and at nothing else. A paste into an empty field
+// holds the clipboard's text itself, shared or not, and edits, undoes and redoes as any
+// paste, leaving the text it was given as it was.
+TEST(LineControl, PastesTheFirstLineFoundAnywhere) {
+  for (const char16_t Break : {u'\n', u'\r', u'\u2028', u'\u2029'})
+    for (const qsizetype At : {0, 1, 63, 64, 65, 127, 128, 200, 299}) {
+      QString Text(300, u'x');
+      Text[At] = Break;
+      Text[At == 299 ? 0 : 299] = At == 299 ? u'x' : u'\n'; // a later break changes nothing
+      EXPECT_EQ(platform::FirstLineLength(Text), At) << "U+" << int(Break) << " at " << At;
+    }
+  for (const char16_t Other : {u'\t', u'\v', u'\f', u'\u010A', u'\u010D', u'\u2027', u'\u202A'}) {
+    const QString Text = QString(100, u'x') + Other + QString(100, u'y');
+    EXPECT_EQ(platform::FirstLineLength(Text), Text.size()) << "U+" << int(Other);
+  }
+  EXPECT_EQ(platform::FirstLineLength(u""), 0);
+
+  TRecorder Recorder;
+  TLineControl Control(Recorder);
+  Recorder.Control = &Control;
+  QString Line(5000, Qt::Uninitialized);
+  for (qsizetype At = 0; At < Line.size(); ++At)
+    Line[At] = QChar(char16_t(u'a' + At % 26));
+  const QString Clip = Line + u"\r\n"_s;
+  for (const bool Shared : {false, true}) {
+    SCOPED_TRACE(Shared ? "shared" : "not shared");
+    Control.setText({});
+    QString Pasted(Clip.constData(), Clip.size());
+    if (Shared)
+      Control.Paste(Pasted);
+    else
+      Control.Paste(std::move(Pasted));
+    EXPECT_EQ(Control.text(), Line);
+    EXPECT_EQ(Control.cursorPosition(), Line.size());
+    Control.insert(u"!"_s);
+    Control.setCursorPosition(1);
+    Control.insert(u"?"_s);
+    EXPECT_EQ(Control.text(), u'a' + u"?"_s + Line.mid(1) + u'!');
+    Control.undo();
+    Control.undo();
+    EXPECT_EQ(Control.text(), Line);
+    Control.undo();
+    EXPECT_EQ(Control.text(), QString());
+    Control.redo();
+    EXPECT_EQ(Control.text(), Line);
+    if (Shared) {
+      EXPECT_EQ(Pasted, Clip);
+    }
+  }
+}
+
 } // namespace
 
 namespace {
