@@ -12,6 +12,7 @@
 #include <QInputMethod>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
@@ -31,6 +32,54 @@ constexpr int AutoScrollInterval = 50;
 // the cursor, rather than a copy of the whole text on every query.
 constexpr qsizetype SurroundingReach = 1024;
 
+// A platform theme may give line edits a palette of their own (Qt 6.8's GTK 3 theme does).
+// Qt looks such palettes up by the widget's class, so the fields are given the line edit's
+// under their own class name: Qt then resolves it against the parent's palette just as it
+// does for a line edit.
+void FollowLineEditPalette() {
+  static bool Setting = false; // setting it tells every field again
+  const char *const Ours = TEdit::staticMetaObject.className();
+  const QPalette LineEdit = QApplication::palette("QLineEdit");
+  if (Setting || QApplication::palette(Ours) == LineEdit)
+    return;
+  Setting = true;
+  QApplication::setPalette(LineEdit, Ours);
+  Setting = false;
+}
+
+// A line edit never shown, while any field lives, to hear of each change of the line
+// edits' palette: Qt tells only line edits when their class's palette is set, and when
+// the theme or the application's palette changes it drops every class's palette, tells
+// every widget, and only then sets the line edit's again. So the fields follow once the
+// change is through.
+class TLineEditPaletteWatch : public QLineEdit {
+protected:
+  bool event(QEvent *Event) override {
+    if (Event->type() == QEvent::ApplicationPaletteChange)
+      QTimer::singleShot(0, this, [] { FollowLineEditPalette(); });
+    return QLineEdit::event(Event);
+  }
+};
+int Fields = 0;
+TLineEditPaletteWatch *PaletteWatch = nullptr;
+
+// Whether Style has line edits told of the mouse's coming and going. Styles that light up
+// a line edit's frame under the mouse or on focus (Breeze: its focus ring) ask for it
+// in their polish only of what is a QLineEdit; a line edit of their own asks it.
+bool StyleHoversLineEdits(QStyle *Style) {
+  static QPointer<QStyle> Asked;
+  static bool Hovers = false;
+  if (Asked != Style) {
+    QLineEdit Probe; // never shown; polished as any line edit is
+    if (Style != QApplication::style())
+      Probe.setStyle(Style);
+    Probe.ensurePolished();
+    Asked = Style;
+    Hovers = Probe.testAttribute(Qt::WA_Hover);
+  }
+  return Hovers;
+}
+
 } // namespace
 
 TEdit::TEdit(QWidget *Parent) : QWidget(Parent) {
@@ -44,9 +93,17 @@ TEdit::TEdit(QWidget *Parent) : QWidget(Parent) {
   setAttribute(Qt::WA_MacShowFocusRect);
   setCursor(Qt::IBeamCursor);
   View.Update(font());
+  if (Fields++ == 0)
+    PaletteWatch = new TLineEditPaletteWatch;
+  FollowLineEditPalette();
 }
 
-TEdit::~TEdit() = default;
+TEdit::~TEdit() {
+  if (--Fields == 0) {
+    delete PaletteWatch;
+    PaletteWatch = nullptr;
+  }
+}
 
 std::string TEdit::GetTextBytes() const {
   return Encode(Control.length(), [this](qsizetype From, qsizetype Length, char16_t *To) {
@@ -334,6 +391,10 @@ bool TEdit::event(QEvent *Event) {
   case QEvent::ContextMenu:
     if (!Control.Preedit().isEmpty())
       return true;
+    break;
+  case QEvent::Polish:
+    // What the style asks of line edits, it asks of this one.
+    setAttribute(Qt::WA_Hover, StyleHoversLineEdits(style()));
     break;
   default:
     break;
@@ -624,8 +685,11 @@ void TEdit::dropEvent(QDropEvent *Event) {
 
 void TEdit::changeEvent(QEvent *Event) {
   switch (Event->type()) {
-  case QEvent::FontChange:
   case QEvent::StyleChange:
+    setAttribute(Qt::WA_Hover, StyleHoversLineEdits(style()));
+    Relayout();
+    break;
+  case QEvent::FontChange:
   case QEvent::LayoutDirectionChange:
     Relayout();
     break;
