@@ -47,12 +47,14 @@ void FollowLineEditPalette() {
   Setting = false;
 }
 
-// A line edit never shown, while any field lives, to hear of each change of the line
+// A line edit never shown, while any field lives. It hears of each change of the line
 // edits' palette: Qt tells only line edits when their class's palette is set, and when
 // the theme or the application's palette changes it drops every class's palette, tells
-// every widget, and only then sets the line edit's again. So the fields follow once the
-// change is through.
-class TLineEditPaletteWatch : public QLineEdit {
+// every widget, and only then sets the line edit's again; so the fields follow once the
+// change is through. And the style's measures of a line edit's frame and contents are
+// asked of it: styles answer by the widget's class (Breeze: a 6-pixel frame for a line
+// edit, 2 for any other widget, and no frame drawn in less).
+class TLineEditModel : public QLineEdit {
 protected:
   bool event(QEvent *Event) override {
     if (Event->type() == QEvent::ApplicationPaletteChange)
@@ -61,7 +63,7 @@ protected:
   }
 };
 int Fields = 0;
-TLineEditPaletteWatch *PaletteWatch = nullptr;
+TLineEditModel *LineEditModel = nullptr;
 
 // Whether Style has line edits told of the mouse's coming and going. Styles that light up
 // a line edit's frame under the mouse or on focus (Breeze: its focus ring) ask for it
@@ -94,14 +96,14 @@ TEdit::TEdit(QWidget *Parent) : QWidget(Parent) {
   setCursor(Qt::IBeamCursor);
   View.Update(font());
   if (Fields++ == 0)
-    PaletteWatch = new TLineEditPaletteWatch;
+    LineEditModel = new TLineEditModel;
   FollowLineEditPalette();
 }
 
 TEdit::~TEdit() {
   if (--Fields == 0) {
-    delete PaletteWatch;
-    PaletteWatch = nullptr;
+    delete LineEditModel;
+    LineEditModel = nullptr;
   }
 }
 
@@ -253,10 +255,17 @@ void TEdit::setReadOnly(bool Value) {
 
 // --- geometry and painting ------------------------------------------------------------------
 
+// Whom the style measures as this field: the line edit of the same style.
+const QWidget *TEdit::Measured() const {
+  if (LineEditModel != nullptr && LineEditModel->style() == style())
+    return LineEditModel;
+  return this;
+}
+
 void TEdit::initStyleOption(QStyleOptionFrame *Option) const {
   Option->initFrom(this);
   Option->rect = contentsRect();
-  Option->lineWidth = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, Option, this);
+  Option->lineWidth = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, Option, Measured());
   Option->midLineWidth = 0;
   Option->state |= QStyle::State_Sunken;
   if (isReadOnly())
@@ -267,7 +276,7 @@ void TEdit::initStyleOption(QStyleOptionFrame *Option) const {
 QRect TEdit::ContentsRect() const {
   QStyleOptionFrame Option;
   initStyleOption(&Option);
-  return style()->subElementRect(QStyle::SE_LineEditContents, &Option, this);
+  return style()->subElementRect(QStyle::SE_LineEditContents, &Option, Measured());
 }
 
 int TEdit::CursorWidth() const {
@@ -300,7 +309,7 @@ void TEdit::paintEvent(QPaintEvent *) {
   QStyleOptionFrame Panel;
   initStyleOption(&Panel);
   style()->drawPrimitive(QStyle::PE_PanelLineEdit, &Panel, &Painter, this);
-  const QRect Contents = style()->subElementRect(QStyle::SE_LineEditContents, &Panel, this);
+  const QRect Contents = style()->subElementRect(QStyle::SE_LineEditContents, &Panel, Measured());
   Painter.setClipRect(Contents);
   // Qt's line edit scrolls as it paints, to where the cursor is then.
   View.ScrollToCursor(Contents);
@@ -319,7 +328,7 @@ QSize TEdit::sizeHint() const {
   const int Width = Metrics.horizontalAdvance(u'x') * 17 + 2 * TLineView::HorizontalMargin;
   QStyleOptionFrame Option;
   initStyleOption(&Option);
-  return style()->sizeFromContents(QStyle::CT_LineEdit, &Option, QSize(Width, Height), this);
+  return style()->sizeFromContents(QStyle::CT_LineEdit, &Option, QSize(Width, Height), Measured());
 }
 
 // At least a line and its pixel above and below, and the widest glyph.
@@ -330,7 +339,7 @@ QSize TEdit::minimumSizeHint() const {
   const int Width = Metrics.maxWidth() + 2 * TLineView::HorizontalMargin;
   QStyleOptionFrame Option;
   initStyleOption(&Option);
-  return style()->sizeFromContents(QStyle::CT_LineEdit, &Option, QSize(Width, Height), this);
+  return style()->sizeFromContents(QStyle::CT_LineEdit, &Option, QSize(Width, Height), Measured());
 }
 
 // --- the cursor's blink ---------------------------------------------------------------------

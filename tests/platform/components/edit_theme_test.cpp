@@ -54,18 +54,18 @@ QImage Settled(QWidget &Field) {
   return Last;
 }
 
-// A window with an input field and a read-only one below it, as the form has: ours
-// (TEdit) or Qt's line edits.
+// A window with an input field and a read-only one below it, as the form has, Height
+// pixels high each: ours (TEdit) or Qt's line edits.
 struct TWindow {
-  explicit TWindow(bool Ours, int Left) {
-    Window.setGeometry(Left, 40, 281, 66);
+  TWindow(bool Ours, int Left, int Height = 21) {
+    Window.setGeometry(Left, 40, 281, 2 * Height + 24);
     QFont Hinted = Window.font();
     Hinted.setHintingPreference(QFont::PreferFullHinting);
     Window.setFont(Hinted);
     Input = Ours ? static_cast<QWidget *>(new TEdit(&Window)) : new QLineEdit(&Window);
     Output = Ours ? static_cast<QWidget *>(new TEdit(&Window)) : new QLineEdit(&Window);
-    Input->setGeometry(8, 8, 265, 21);
-    Output->setGeometry(8, 37, 265, 21);
+    Input->setGeometry(8, 8, 265, Height);
+    Output->setGeometry(8, 16 + Height, 265, Height);
     Output->setProperty("readOnly", true);
   }
   QWidget Window;
@@ -95,14 +95,11 @@ void ExpectTheThemeAskedFor() {
 // Through the states a window goes through, each field looks as Qt's line edit does in
 // the same state, in the theme and style in effect: empty, typed with a selection, the
 // window inactive, active again, the output focused by Tab (where styles draw a focus
-// ring), the mouse over the input, the input's cursor in its text.
-TEST(EditThemes, LookAsQtsLineEditThroughTheStates) {
-  ExpectTheThemeAskedFor();
-  const int FlashTime = QApplication::cursorFlashTime();
-  QApplication::setCursorFlashTime(0); // the cursor shown, not blinking
-  const auto Restore = qScopeGuard([FlashTime] { QApplication::setCursorFlashTime(FlashTime); });
-
-  TWindow Ours(true, 0), Theirs(false, 300);
+// ring), the mouse over the input, the input's cursor in its text. At the form's size and
+// at the height the style asks for a line edit (Breeze draws no frame, so no focus ring,
+// in less).
+void ThroughTheStates(int Height) {
+  TWindow Ours(true, 0, Height), Theirs(false, 300, Height);
   QWidget Other; // to take the activation away
   Other.setGeometry(600, 40, 100, 60);
   for (QWidget *Window : {&Ours.Window, &Theirs.Window, &Other}) {
@@ -150,12 +147,21 @@ TEST(EditThemes, LookAsQtsLineEditThroughTheStates) {
            QTest::keyClick(W.Input, Qt::Key_Left);
        }},
   };
-  const QString Theme = qEnvironmentVariable("MD5TEXT_THEME", QApplication::style()->name());
+  const QString Theme = qEnvironmentVariable("MD5TEXT_THEME", QApplication::style()->name()) +
+                        u" at "_s + QString::number(Height) + u" pixels"_s;
   for (const auto &Step : Steps) {
     Step.Step(Ours);
     const QImage OurInput = Settled(*Ours.Input), OurOutput = Settled(*Ours.Output);
     Step.Step(Theirs);
     const QImage TheirInput = Settled(*Theirs.Input), TheirOutput = Settled(*Theirs.Output);
+    if (const QString Dir = qEnvironmentVariable("MD5TEXT_PICTURES"); !Dir.isEmpty()) {
+      // The pictures compared, to look at: MD5TEXT_PICTURES=DIR.
+      const QString Name = Dir + u'/' + Theme + u'-' + QLatin1String(Step.Name) + u'-';
+      OurInput.save(Name + u"ours-input.png"_s);
+      OurOutput.save(Name + u"ours-output.png"_s);
+      TheirInput.save(Name + u"their-input.png"_s);
+      TheirOutput.save(Name + u"their-output.png"_s);
+    }
     const qsizetype Input = Differing(OurInput, TheirInput),
                     Output = Differing(OurOutput, TheirOutput);
     std::printf("%s (line edits' base %s), %s: %lld (input), %lld (output) of %lld pixels "
@@ -165,6 +171,17 @@ TEST(EditThemes, LookAsQtsLineEditThroughTheStates) {
                 static_cast<long long>(OurInput.width()) * OurInput.height());
     EXPECT_EQ(Input, 0) << Step.Name << ": the input";
     EXPECT_EQ(Output, 0) << Step.Name << ": the output";
+  }
+}
+
+TEST(EditThemes, LookAsQtsLineEditThroughTheStates) {
+  ExpectTheThemeAskedFor();
+  const int FlashTime = QApplication::cursorFlashTime();
+  QApplication::setCursorFlashTime(0); // the cursor shown, not blinking
+  const auto Restore = qScopeGuard([FlashTime] { QApplication::setCursorFlashTime(FlashTime); });
+  for (const int Height : {21, QLineEdit().sizeHint().height()}) {
+    SCOPED_TRACE(Height);
+    ThroughTheStates(Height);
   }
 }
 
@@ -217,8 +234,9 @@ TEST(EditPalette, IsTheLineEditsAsItChanges) {
   EXPECT_EQ(Ours.palette().color(QPalette::Base).name(), u"#353535"_s);
 }
 
-// Breeze's way: a style that asks for hover events only of what is a QLineEdit and draws
-// a focus ring only where it has them. The fields are told what a line edit is told.
+// Breeze's ways: a style that measures a line edit's frame wider than any other widget's,
+// and asks for hover events only of what is a QLineEdit, drawing a focus ring only where
+// it has them. The fields are measured and told as a line edit is.
 class TLineEditsOnlyStyle : public QProxyStyle {
 public:
   TLineEditsOnlyStyle() : QProxyStyle(QStyleFactory::create(u"Fusion"_s)) {}
@@ -228,6 +246,12 @@ public:
     QProxyStyle::polish(Widget);
   }
   using QProxyStyle::polish;
+  int pixelMetric(PixelMetric Metric, const QStyleOption *Option,
+                  const QWidget *Widget) const override {
+    if (Metric == PM_DefaultFrameWidth)
+      return qobject_cast<const QLineEdit *>(Widget) != nullptr ? 4 : 1;
+    return QProxyStyle::pixelMetric(Metric, Option, Widget);
+  }
   void drawPrimitive(PrimitiveElement Element, const QStyleOption *Option, QPainter *Painter,
                      const QWidget *Widget) const override {
     QProxyStyle::drawPrimitive(Element, Option, Painter, Widget);
@@ -240,11 +264,11 @@ public:
 };
 
 TEST(EditLooks, AsQtsLineEditUnderAStyleThatSinglesOutLineEdits) {
-  TLineEditsOnlyStyle Style;
+  const QString Saved = QApplication::style()->name();
+  QApplication::setStyle(new TLineEditsOnlyStyle); // the application's from now
+  const auto Restore = qScopeGuard([&] { QApplication::setStyle(Saved); });
   TWindow Ours(true, 0), Theirs(false, 300);
   for (TWindow *W : {&Ours, &Theirs}) {
-    for (QWidget *Field : {W->Input, W->Output})
-      Field->setStyle(&Style);
     W->Window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&W->Window));
   }
@@ -256,8 +280,9 @@ TEST(EditLooks, AsQtsLineEditUnderAStyleThatSinglesOutLineEdits) {
   }
   EXPECT_TRUE(Ours.Output->testAttribute(Qt::WA_Hover));
   Activate(Ours.Window);
-  const QImage OurOutput = Ours.Output->grab().toImage();
+  const QImage OurInput = Ours.Input->grab().toImage(), OurOutput = Ours.Output->grab().toImage();
   Activate(Theirs.Window);
+  EXPECT_EQ(Differing(OurInput, Theirs.Input->grab().toImage()), 0) << "the frame";
   EXPECT_EQ(Differing(OurOutput, Theirs.Output->grab().toImage()), 0) << "the focus ring";
 }
 
