@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -182,6 +183,43 @@ TEST(EditThemes, LookAsQtsLineEditThroughTheStates) {
   for (const int Height : {21, QLineEdit().sizeHint().height()}) {
     SCOPED_TRACE(Height);
     ThroughTheStates(Height);
+  }
+}
+
+// The theme switched while the fields are shown, from Adwaita to Adwaita dark through the
+// X settings a desktop's settings daemon serves: the fields follow the line edits'
+// palette. Run by theme_switch.sh, which starts the daemon (EditThemes.gtk3-switched).
+TEST(EditThemes, FollowTheThemeSwitchedAtRunTime) {
+  const QString Settings = qEnvironmentVariable("MD5TEXT_XSETTINGS");
+  const int Daemon = qEnvironmentVariableIntValue("MD5TEXT_XSETTINGSD");
+  if (Settings.isEmpty() || Daemon == 0)
+    GTEST_SKIP() << "needs theme_switch.sh's X settings daemon";
+  ExpectTheThemeAskedFor();
+  TWindow Ours(true, 0), Theirs(false, 300);
+  for (TWindow *W : {&Ours, &Theirs}) {
+    W->Window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&W->Window));
+  }
+  const QColor Light = Theirs.Input->palette().color(QPalette::Base);
+  QFile File(Settings);
+  ASSERT_TRUE(File.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  File.write("Net/ThemeName \"Adwaita-dark\"\n");
+  File.close();
+  ASSERT_EQ(::kill(Daemon, SIGHUP), 0);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return Theirs.Input->palette().color(QPalette::Base) != Light; }, 10000))
+      << "the line edit's palette did not change";
+  QTest::qWait(100); // what follows the change is through
+  std::printf("the line edits' base from %s to %s\n", qPrintable(Light.name()),
+              qPrintable(Theirs.Input->palette().color(QPalette::Base).name()));
+  const struct {
+    const char *Name;
+    QWidget *Ours, *Theirs;
+  } Fields[] = {{"input", Ours.Input, Theirs.Input}, {"output", Ours.Output, Theirs.Output}};
+  for (const auto &Field : Fields) {
+    EXPECT_TRUE(Field.Ours->palette() == Field.Theirs->palette()) << Field.Name;
+    EXPECT_EQ(Differing(Field.Ours->grab().toImage(), Field.Theirs->grab().toImage()), 0)
+        << Field.Name;
   }
 }
 
