@@ -13,6 +13,7 @@
 #include <QInputMethod>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
@@ -52,6 +53,56 @@ template <class TTell> void TellReader(TTell Tell) noexcept {
   }
 }
 
+// A platform theme may give line edits a palette of their own (Qt 6.8's GTK 3 theme does).
+// Qt looks such palettes up by the widget's class, so the fields are given the line edit's
+// under their own class name: Qt then resolves it against the parent's palette just as it
+// does for a line edit.
+void FollowLineEditPalette() {
+  static bool Setting = false; // setting it tells every field again
+  const char *const Ours = TEdit::staticMetaObject.className();
+  const QPalette LineEdit = QApplication::palette("QLineEdit");
+  if (Setting || QApplication::palette(Ours) == LineEdit)
+    return;
+  Setting = true;
+  QApplication::setPalette(LineEdit, Ours);
+  Setting = false;
+}
+
+// A line edit never shown, while any field lives. It hears of each change of the line
+// edits' palette: Qt tells only line edits when their class's palette is set, and when
+// the theme or the application's palette changes it drops every class's palette, tells
+// every widget, and only then sets the line edit's again; so the fields follow once the
+// change is through. And the style's measures of a line edit's frame and contents are
+// asked of it: styles answer by the widget's class (Breeze: a 6-pixel frame for a line
+// edit, 2 for any other widget, and no frame drawn in less).
+class TLineEditModel : public QLineEdit {
+protected:
+  bool event(QEvent *Event) override {
+    if (Event->type() == QEvent::ApplicationPaletteChange)
+      QTimer::singleShot(0, this, [] { FollowLineEditPalette(); });
+    return QLineEdit::event(Event);
+  }
+};
+int Fields = 0;
+TLineEditModel *LineEditModel = nullptr;
+
+// Whether Style has line edits told of the mouse's coming and going. Styles that light up
+// a line edit's frame under the mouse or on focus (Breeze: its focus ring) ask for it
+// in their polish only of what is a QLineEdit; a line edit of their own asks it.
+bool StyleHoversLineEdits(QStyle *Style) {
+  static QPointer<QStyle> Asked;
+  static bool Hovers = false;
+  if (Asked != Style) {
+    QLineEdit Probe; // never shown; polished as any line edit is
+    if (Style != QApplication::style())
+      Probe.setStyle(Style);
+    Probe.ensurePolished();
+    Asked = Style;
+    Hovers = Probe.testAttribute(Qt::WA_Hover);
+  }
+  return Hovers;
+}
+
 } // namespace
 
 TEdit::TEdit(QWidget *Parent) : QWidget(Parent) {
@@ -65,9 +116,17 @@ TEdit::TEdit(QWidget *Parent) : QWidget(Parent) {
   setAttribute(Qt::WA_MacShowFocusRect);
   setCursor(Qt::IBeamCursor);
   View.Update(font());
+  if (Fields++ == 0)
+    LineEditModel = new TLineEditModel;
+  FollowLineEditPalette();
 }
 
-TEdit::~TEdit() = default;
+TEdit::~TEdit() {
+  if (--Fields == 0) {
+    delete LineEditModel;
+    LineEditModel = nullptr;
+  }
+}
 
 std::string TEdit::GetTextBytes() const {
   const QStringView Before = Control.Buffer().piece(0); // what lies before the gap
@@ -217,10 +276,17 @@ void TEdit::setReadOnly(bool Value) {
 
 // --- geometry and painting ------------------------------------------------------------------
 
+// Whom the style measures as this field: the line edit of the same style.
+const QWidget *TEdit::Measured() const {
+  if (LineEditModel != nullptr && LineEditModel->style() == style())
+    return LineEditModel;
+  return this;
+}
+
 void TEdit::initStyleOption(QStyleOptionFrame *Option) const {
   Option->initFrom(this);
   Option->rect = contentsRect();
-  Option->lineWidth = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, Option, this);
+  Option->lineWidth = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, Option, Measured());
   Option->midLineWidth = 0;
   Option->state |= QStyle::State_Sunken;
   if (isReadOnly())
@@ -231,7 +297,7 @@ void TEdit::initStyleOption(QStyleOptionFrame *Option) const {
 QRect TEdit::ContentsRect() const {
   QStyleOptionFrame Option;
   initStyleOption(&Option);
-  return style()->subElementRect(QStyle::SE_LineEditContents, &Option, this);
+  return style()->subElementRect(QStyle::SE_LineEditContents, &Option, Measured());
 }
 
 int TEdit::CursorWidth() const {
@@ -264,7 +330,7 @@ void TEdit::paintEvent(QPaintEvent *) {
   QStyleOptionFrame Panel;
   initStyleOption(&Panel);
   style()->drawPrimitive(QStyle::PE_PanelLineEdit, &Panel, &Painter, this);
-  const QRect Contents = style()->subElementRect(QStyle::SE_LineEditContents, &Panel, this);
+  const QRect Contents = style()->subElementRect(QStyle::SE_LineEditContents, &Panel, Measured());
   Painter.setClipRect(Contents);
   // Qt's line edit scrolls as it paints, to where the cursor is then.
   View.ScrollToCursor(Contents);
@@ -283,7 +349,7 @@ QSize TEdit::sizeHint() const {
   const int Width = Metrics.horizontalAdvance(u'x') * 17 + 2 * TLineView::HorizontalMargin;
   QStyleOptionFrame Option;
   initStyleOption(&Option);
-  return style()->sizeFromContents(QStyle::CT_LineEdit, &Option, QSize(Width, Height), this);
+  return style()->sizeFromContents(QStyle::CT_LineEdit, &Option, QSize(Width, Height), Measured());
 }
 
 // At least a line and its pixel above and below, and the widest glyph.
@@ -294,7 +360,7 @@ QSize TEdit::minimumSizeHint() const {
   const int Width = Metrics.maxWidth() + 2 * TLineView::HorizontalMargin;
   QStyleOptionFrame Option;
   initStyleOption(&Option);
-  return style()->sizeFromContents(QStyle::CT_LineEdit, &Option, QSize(Width, Height), this);
+  return style()->sizeFromContents(QStyle::CT_LineEdit, &Option, QSize(Width, Height), Measured());
 }
 
 // --- the cursor's blink ---------------------------------------------------------------------
@@ -361,6 +427,10 @@ bool TEdit::HandleEvent(QEvent *Event) {
   case QEvent::ContextMenu:
     if (!Control.Preedit().isEmpty())
       return true;
+    break;
+  case QEvent::Polish:
+    // What the style asks of line edits, it asks of this one.
+    setAttribute(Qt::WA_Hover, StyleHoversLineEdits(style()));
     break;
   default:
     break;
@@ -676,8 +746,11 @@ void TEdit::dropEvent(QDropEvent *Event) {
 
 void TEdit::changeEvent(QEvent *Event) {
   switch (Event->type()) {
-  case QEvent::FontChange:
   case QEvent::StyleChange:
+    setAttribute(Qt::WA_Hover, StyleHoversLineEdits(style()));
+    Relayout();
+    break;
+  case QEvent::FontChange:
   case QEvent::LayoutDirectionChange:
     Relayout();
     break;

@@ -134,6 +134,7 @@ private:
   void Copy(const QString &Text) override;
   void Paste(QClipboard::Mode Mode) override;
 
+  const QWidget *Measured() const;
   void initStyleOption(QStyleOptionFrame *Option) const;
   QRect ContentsRect() const;
   int CursorWidth() const;

@@ -1,0 +1,327 @@
+// Both fields look as Qt's line edit looks in the theme and style in effect: the palette
+// Qt gives line edits, what a style draws only for what it takes for a line edit, through
+// the states a window and its fields go through. The states' test runs in every theme and
+// style CI has (tests/platform/components/CMakeLists.txt: GTK 3's, Breeze, Plasma's).
+#include "platform/components/edit.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QPainter>
+#include <QProxyStyle>
+#include <QScopeGuard>
+#include <QStyleFactory>
+#include <QStyleHints>
+#include <QStyleOption>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+using platform::TEdit;
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Pixels that differ between two pictures of the same size (all of them when the sizes
+// differ).
+qsizetype Differing(const QImage &A, const QImage &B) {
+  if (A.size() != B.size())
+    return qsizetype(std::max(A.width() * A.height(), B.width() * B.height()));
+  const QImage X = A.convertToFormat(QImage::Format_ARGB32),
+               Y = B.convertToFormat(QImage::Format_ARGB32);
+  qsizetype Count = 0;
+  for (int Row = 0; Row < X.height(); ++Row)
+    for (int Column = 0; Column < X.width(); ++Column)
+      Count += X.pixel(Column, Row) != Y.pixel(Column, Row);
+  return Count;
+}
+
+// A field's picture once what the style animates (Breeze fades its focus ring in) is still.
+QImage Settled(QWidget &Field) {
+  QImage Last = Field.grab().toImage();
+  for (int Try = 0; Try < 40; ++Try) {
+    QTest::qWait(50);
+    QImage Now = Field.grab().toImage();
+    if (Now == Last)
+      return Now;
+    Last = std::move(Now);
+  }
+  return Last;
+}
+
+// A window with an input field and a read-only one below it, as the form has, Height
+// pixels high each: ours (TEdit) or Qt's line edits.
+struct TWindow {
+  TWindow(bool Ours, int Left, int Height = 21) {
+    Window.setGeometry(Left, 40, 281, 2 * Height + 24);
+    QFont Hinted = Window.font();
+    Hinted.setHintingPreference(QFont::PreferFullHinting);
+    Window.setFont(Hinted);
+    Input = Ours ? static_cast<QWidget *>(new TEdit(&Window)) : new QLineEdit(&Window);
+    Output = Ours ? static_cast<QWidget *>(new TEdit(&Window)) : new QLineEdit(&Window);
+    Input->setGeometry(8, 8, 265, Height);
+    Output->setGeometry(8, 16 + Height, 265, Height);
+    Output->setProperty("readOnly", true);
+  }
+  QWidget Window;
+  QWidget *Input, *Output;
+};
+
+void Activate(QWidget &Window) {
+  Window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&Window));
+}
+
+// The theme and style this run was started for are the ones in effect: a run whose
+// plugin failed to load must not pass as a run under it.
+void ExpectTheThemeAskedFor() {
+  const QByteArray Style = qgetenv("QT_STYLE_OVERRIDE");
+  if (!Style.isEmpty()) {
+    ASSERT_EQ(QApplication::style()->name().toLower(), QString::fromUtf8(Style).toLower());
+  }
+  const QByteArray Plugin = qgetenv("MD5TEXT_THEME_PLUGIN");
+  if (!Plugin.isEmpty()) {
+    QFile Maps(u"/proc/self/maps"_s);
+    ASSERT_TRUE(Maps.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(Maps.readAll().contains(Plugin)) << Plugin.constData() << " is not loaded";
+  }
+}
+
+// Through the states a window goes through, each field looks as Qt's line edit does in
+// the same state, in the theme and style in effect: empty, typed with a selection, the
+// window inactive, active again, the output focused by Tab (where styles draw a focus
+// ring), the mouse over the input, the input's cursor in its text. At the form's size and
+// at the height the style asks for a line edit (Breeze draws no frame, so no focus ring,
+// in less).
+void ThroughTheStates(int Height) {
+  TWindow Ours(true, 0, Height), Theirs(false, 300, Height);
+  QWidget Other; // to take the activation away
+  Other.setGeometry(600, 40, 100, 60);
+  for (QWidget *Window : {&Ours.Window, &Theirs.Window, &Other}) {
+    Window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Window));
+  }
+  const struct {
+    const char *Name;
+    std::function<void(TWindow &)> Step;
+  } Steps[] = {
+      {"empty",
+       [&](TWindow &W) {
+         Activate(W.Window);
+         W.Input->setFocus(Qt::OtherFocusReason);
+       }},
+      {"typed with a selection",
+       [&](TWindow &W) {
+         Activate(W.Window);
+         QTest::keyClicks(W.Input, "hello world");
+         for (int I = 0; I < 5; ++I)
+           QTest::keyClick(W.Input, Qt::Key_Left, Qt::ShiftModifier);
+         W.Output->setProperty("text", u"5EB63BBBE01EEED093CB22BB8F5ACDC3"_s);
+       }},
+      {"inactive", [&](TWindow &) { Activate(Other); }},
+      {"active again", [&](TWindow &W) { Activate(W.Window); }},
+      {"the output focused by Tab",
+       [&](TWindow &W) {
+         Activate(W.Window);
+         QTest::keyClick(W.Input, Qt::Key_Tab);
+         ASSERT_TRUE(W.Output->hasFocus());
+       }},
+      {"hover",
+       [&](TWindow &W) {
+         Activate(W.Window);
+         QTest::mouseMove(W.Input, W.Input->rect().center());
+         ASSERT_TRUE(QTest::qWaitFor([&] { return W.Input->underMouse(); }));
+       }},
+      {"cursor",
+       [&](TWindow &W) {
+         Activate(W.Window);
+         QTest::mouseMove(&W.Window, QPoint(2, 2));
+         W.Input->setFocus(Qt::OtherFocusReason);
+         QTest::keyClick(W.Input, Qt::Key_End);
+         for (int I = 0; I < 3; ++I)
+           QTest::keyClick(W.Input, Qt::Key_Left);
+       }},
+  };
+  const QString Theme = qEnvironmentVariable("MD5TEXT_THEME", QApplication::style()->name()) +
+                        u" at "_s + QString::number(Height) + u" pixels"_s;
+  for (const auto &Step : Steps) {
+    Step.Step(Ours);
+    const QImage OurInput = Settled(*Ours.Input), OurOutput = Settled(*Ours.Output);
+    Step.Step(Theirs);
+    const QImage TheirInput = Settled(*Theirs.Input), TheirOutput = Settled(*Theirs.Output);
+    if (const QString Dir = qEnvironmentVariable("MD5TEXT_PICTURES"); !Dir.isEmpty()) {
+      // The pictures compared, to look at: MD5TEXT_PICTURES=DIR.
+      const QString Name = Dir + u'/' + Theme + u'-' + QLatin1String(Step.Name) + u'-';
+      OurInput.save(Name + u"ours-input.png"_s);
+      OurOutput.save(Name + u"ours-output.png"_s);
+      TheirInput.save(Name + u"their-input.png"_s);
+      TheirOutput.save(Name + u"their-output.png"_s);
+    }
+    const qsizetype Input = Differing(OurInput, TheirInput),
+                    Output = Differing(OurOutput, TheirOutput);
+    std::printf("%s (line edits' base %s), %s: %lld (input), %lld (output) of %lld pixels "
+                "differ\n",
+                qPrintable(Theme), qPrintable(Theirs.Input->palette().color(QPalette::Base).name()),
+                Step.Name, static_cast<long long>(Input), static_cast<long long>(Output),
+                static_cast<long long>(OurInput.width()) * OurInput.height());
+    EXPECT_EQ(Input, 0) << Step.Name << ": the input";
+    EXPECT_EQ(Output, 0) << Step.Name << ": the output";
+  }
+}
+
+TEST(EditThemes, LookAsQtsLineEditThroughTheStates) {
+  ExpectTheThemeAskedFor();
+  const int FlashTime = QApplication::cursorFlashTime();
+  QApplication::setCursorFlashTime(0); // the cursor shown, not blinking
+  const auto Restore = qScopeGuard([FlashTime] { QApplication::setCursorFlashTime(FlashTime); });
+  for (const int Height : {21, QLineEdit().sizeHint().height()}) {
+    SCOPED_TRACE(Height);
+    ThroughTheStates(Height);
+  }
+}
+
+// The theme switched while the fields are shown, from Adwaita to Adwaita dark through the
+// X settings a desktop's settings daemon serves: the fields follow the line edits'
+// palette. Run by theme_switch.sh, which starts the daemon (EditThemes.gtk3-switched).
+TEST(EditThemes, FollowTheThemeSwitchedAtRunTime) {
+  const QString Settings = qEnvironmentVariable("MD5TEXT_XSETTINGS");
+  const int Daemon = qEnvironmentVariableIntValue("MD5TEXT_XSETTINGSD");
+  if (Settings.isEmpty() || Daemon == 0)
+    GTEST_SKIP() << "needs theme_switch.sh's X settings daemon";
+  ExpectTheThemeAskedFor();
+  TWindow Ours(true, 0), Theirs(false, 300);
+  for (TWindow *W : {&Ours, &Theirs}) {
+    W->Window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&W->Window));
+  }
+  const QColor Light = Theirs.Input->palette().color(QPalette::Base);
+  QFile File(Settings);
+  ASSERT_TRUE(File.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  File.write("Net/ThemeName \"Adwaita-dark\"\n");
+  File.close();
+  ASSERT_EQ(::kill(Daemon, SIGHUP), 0);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return Theirs.Input->palette().color(QPalette::Base) != Light; }, 10000))
+      << "the line edit's palette did not change";
+  QTest::qWait(100); // what follows the change is through
+  std::printf("the line edits' base from %s to %s\n", qPrintable(Light.name()),
+              qPrintable(Theirs.Input->palette().color(QPalette::Base).name()));
+  const struct {
+    const char *Name;
+    QWidget *Ours, *Theirs;
+  } Fields[] = {{"input", Ours.Input, Theirs.Input}, {"output", Ours.Output, Theirs.Output}};
+  for (const auto &Field : Fields) {
+    EXPECT_TRUE(Field.Ours->palette() == Field.Theirs->palette()) << Field.Name;
+    EXPECT_EQ(Differing(Field.Ours->grab().toImage(), Field.Theirs->grab().toImage()), 0)
+        << Field.Name;
+  }
+}
+
+// The palette Qt gives line edits, and each change of it, is the fields' too, and a
+// parent's palette applies to both alike.
+TEST(EditPalette, IsTheLineEditsAsItChanges) {
+  const QPalette Saved = QApplication::palette();
+  const auto Restore = qScopeGuard([&] { QApplication::setPalette(Saved); });
+  const auto With = [](QPalette Palette, QColor Base, QColor Text) {
+    Palette.setColor(QPalette::Base, Base);
+    Palette.setColor(QPalette::Text, Text);
+    return Palette;
+  };
+  QWidget Parent;
+  TEdit Ours(&Parent);
+  QLineEdit Theirs(&Parent);
+  Ours.resize(265, 21);
+  Theirs.resize(265, 21);
+  const struct {
+    const char *Name;
+    std::function<void()> Change;
+  } Changes[] = {
+      {"as it starts", [] {}},
+      // What a platform theme does (Qt 6.8's GTK 3 theme gives line edits #f6f5f4 where
+      // the rest has #faf9f8).
+      {"a palette for line edits",
+       [&] { QApplication::setPalette(With(Saved, 0xf6f5f4, 0x2e3436), "QLineEdit"); }},
+      {"the application's palette, which drops the line edits'",
+       [&] { QApplication::setPalette(With(Saved, 0x323232, 0xeeeeec)); }},
+      {"a line edit palette again, dark",
+       [&] { QApplication::setPalette(With(Saved, 0x353535, 0xffffff), "QLineEdit"); }},
+      {"a parent's text colour over it",
+       [&] {
+         QPalette Red;
+         Red.setColor(QPalette::Text, Qt::red);
+         Parent.setPalette(Red);
+       }},
+  };
+  for (const auto &Change : Changes) {
+    Change.Change();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(Ours.palette() == Theirs.palette()) << Change.Name;
+    EXPECT_EQ(Ours.palette().color(QPalette::Base).name(),
+              Theirs.palette().color(QPalette::Base).name())
+        << Change.Name;
+    EXPECT_EQ(Differing(Ours.grab().toImage(), Theirs.grab().toImage()), 0) << Change.Name;
+  }
+  EXPECT_EQ(Ours.palette().color(QPalette::Text).name(), u"#ff0000"_s);
+  EXPECT_EQ(Ours.palette().color(QPalette::Base).name(), u"#353535"_s);
+}
+
+// Breeze's ways: a style that measures a line edit's frame wider than any other widget's,
+// and asks for hover events only of what is a QLineEdit, drawing a focus ring only where
+// it has them. The fields are measured and told as a line edit is.
+class TLineEditsOnlyStyle : public QProxyStyle {
+public:
+  TLineEditsOnlyStyle() : QProxyStyle(QStyleFactory::create(u"Fusion"_s)) {}
+  void polish(QWidget *Widget) override {
+    if (qobject_cast<QLineEdit *>(Widget) != nullptr)
+      Widget->setAttribute(Qt::WA_Hover);
+    QProxyStyle::polish(Widget);
+  }
+  using QProxyStyle::polish;
+  int pixelMetric(PixelMetric Metric, const QStyleOption *Option,
+                  const QWidget *Widget) const override {
+    if (Metric == PM_DefaultFrameWidth)
+      return qobject_cast<const QLineEdit *>(Widget) != nullptr ? 4 : 1;
+    return QProxyStyle::pixelMetric(Metric, Option, Widget);
+  }
+  void drawPrimitive(PrimitiveElement Element, const QStyleOption *Option, QPainter *Painter,
+                     const QWidget *Widget) const override {
+    QProxyStyle::drawPrimitive(Element, Option, Painter, Widget);
+    if (Element == PE_PanelLineEdit && Widget != nullptr && Widget->testAttribute(Qt::WA_Hover) &&
+        (Option->state & State_HasFocus)) {
+      Painter->setPen(QPen(Qt::blue, 2));
+      Painter->drawRect(Option->rect.adjusted(1, 1, -1, -1));
+    }
+  }
+};
+
+TEST(EditLooks, AsQtsLineEditUnderAStyleThatSinglesOutLineEdits) {
+  const QString Saved = QApplication::style()->name();
+  QApplication::setStyle(new TLineEditsOnlyStyle); // the application's from now
+  const auto Restore = qScopeGuard([&] { QApplication::setStyle(Saved); });
+  TWindow Ours(true, 0), Theirs(false, 300);
+  for (TWindow *W : {&Ours, &Theirs}) {
+    W->Window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&W->Window));
+  }
+  for (TWindow *W : {&Ours, &Theirs}) {
+    Activate(W->Window);
+    W->Output->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(W->Output->hasFocus());
+    W->Output->grab(); // settled while its window is active
+  }
+  EXPECT_TRUE(Ours.Output->testAttribute(Qt::WA_Hover));
+  Activate(Ours.Window);
+  const QImage OurInput = Ours.Input->grab().toImage(), OurOutput = Ours.Output->grab().toImage();
+  Activate(Theirs.Window);
+  EXPECT_EQ(Differing(OurInput, Theirs.Input->grab().toImage()), 0) << "the frame";
+  EXPECT_EQ(Differing(OurOutput, Theirs.Output->grab().toImage()), 0) << "the focus ring";
+}
+
+} // namespace
