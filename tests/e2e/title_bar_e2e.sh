@@ -53,7 +53,16 @@ light_box() {
   import -window "$nested" miff:- | convert - -alpha off -colorspace gray -threshold 50% \
     -fill black -draw 'rectangle 504,312 511,319' -format '%@' info:
 }
-IFS='x+' read -r w h x y <<<"$(light_box)"
+# mutter fades a window in as it maps it, and until the fade is over the frame's edges are
+# not yet light: the box is read until two readings in a row agree.
+box=$(light_box)
+settled() {
+  local now
+  now=$(light_box)
+  [ "$now" = "$box" ] || { box=$now; false; }
+}
+wait_until "the window's picture did not settle" settled
+IFS='x+' read -r w h x y <<<"$box"
 echo "title-bar: decoration $decoration; the window ${w}x$h at ($x, $y)"
 
 geometry=$(grep -o 'xdg_surface[@#][0-9]*\.set_window_geometry([^)]*)' "$work/client.log" | tail -n 1)
