@@ -1,8 +1,8 @@
 #include "platform/components/edit.h"
 
-#include "platform/components/announcement.h"
 #include "platform/components/object.h"
-#include "platform/components/selectionoffer.h"
+#include "platform/desktop/announcement.h"
+#include "platform/lineedit/selectionoffer.h"
 
 #include <QAccessible>
 #include <QApplication>

@@ -1,5 +1,5 @@
 // The frame: what a native Wayland window's size leaves out is found in Qt.
-#include "platform/components/frame.h"
+#include "platform/desktop/frame.h"
 
 #include <QLibrary>
 #include <QLibraryInfo>

@@ -1,6 +1,7 @@
-#include "platform/components/linecontrol.h"
+#include "platform/lineedit/linecontrol.h"
 
-#include "platform/components/wordboundary.h"
+#include "platform/desktop/keyscheme.h"
+#include "platform/lineedit/wordboundary.h"
 
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -33,17 +34,6 @@ bool IsTypedText(const QKeyEvent &Event) {
     return false;
   return C.isPrint() || C.category() == QChar::Other_PrivateUse ||
          (C.isHighSurrogate() && Text.size() > 1 && Text[1].isLowSurrogate());
-}
-
-// Whether Left and Right with a selection put the cursor at the selection's edge (the
-// X11, KDE, GNOME and macOS key schemes) or step from the cursor (the Windows scheme,
-// also that of platforms without a theme, such as offscreen), as Qt's line edit does.
-// Qt keeps the scheme in its platform theme, which has no public interface; the Windows
-// scheme is the one that binds no Emacs chord such as Ctrl+U for DeleteCompleteLine.
-// Checked on Qt 6.4.2.
-bool ArrowsLeaveSelectionAtItsEdge() {
-  static const bool Edge = !QKeySequence::keyBindings(QKeySequence::DeleteCompleteLine).isEmpty();
-  return Edge;
 }
 
 } // namespace

@@ -1,6 +1,6 @@
-#include "platform/components/lineview.h"
+#include "platform/lineedit/lineview.h"
 
-#include "platform/components/wordboundary.h"
+#include "platform/lineedit/wordboundary.h"
 
 #include <QFontMetrics>
 #include <QPainter>

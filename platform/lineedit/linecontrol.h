@@ -6,9 +6,9 @@
 // accessibility events.
 #pragma once
 
-#include "platform/components/edithistory.h"
-#include "platform/components/gapbuffer.h"
-#include "platform/components/paragraphdirection.h"
+#include "platform/lineedit/edithistory.h"
+#include "platform/lineedit/gapbuffer.h"
+#include "platform/lineedit/paragraphdirection.h"
 
 #include <QClipboard>
 #include <QList>
