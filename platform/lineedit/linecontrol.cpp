@@ -411,6 +411,11 @@ qsizetype TLineControl::GraphemeStart(qsizetype At) const {
   return From + std::max<qsizetype>(Finder.position(), 0);
 }
 
+std::pair<qsizetype, qsizetype> TLineControl::StretchAround(qsizetype Low, qsizetype High,
+                                                            qsizetype Reach) const {
+  return {GraphemeStart(Low - Reach), GraphemeStart(High + Reach)}; // each clamped to the text
+}
+
 // A character's end is found in a layout of the characters around From, wide enough to
 // hold it; a word's, which may lie megabytes away, by WordBoundary.
 qsizetype TLineControl::CursorPositionFrom(qsizetype From, bool Forward, bool Words) const {
@@ -418,9 +423,7 @@ qsizetype TLineControl::CursorPositionFrom(qsizetype From, bool Forward, bool Wo
     return WordBoundary(Chars, From, Forward);
   const auto Mode = QTextLayout::SkipCharacters;
   for (qsizetype Around = 32;; Around *= 4) {
-    const qsizetype Start = GraphemeStart(From - Around);
-    const qsizetype End =
-        From + Around >= Chars.size() ? Chars.size() : GraphemeStart(From + Around);
+    const auto [Start, End] = StretchAround(From, From, Around);
     QTextLayout Layout(Displayed(Chars.mid(Start, End - Start)));
     const int Local = int(From - Start);
     if (Forward) {
