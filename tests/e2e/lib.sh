@@ -73,6 +73,10 @@ close_window() {
   expect_exit "its window was closed" "${3:-$pid}"
 }
 
+# digest_of_stdin: the digest the window shows for the bytes on standard input, md5sum's
+# 32 hex digits in upper case.
+digest_of_stdin() { md5sum | cut -c 1-32 | tr a-f A-F; }
+
 # observe: prints what wait_until reports when it gives up. Tests redefine it to show the
 # state they wait on.
 observe() { :; }
