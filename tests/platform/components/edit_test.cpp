@@ -20,8 +20,6 @@
 #include <QScopeGuard>
 #include <QStyleHints>
 #include <QTest>
-#include <QTextBoundaryFinder>
-#include <QTextCharFormat>
 
 #include <gtest/gtest.h>
 
