@@ -1,8 +1,9 @@
 #include "platform/components/application.h"
 
 #include "platform/components/accessibility.h"
-#include "platform/components/screenreaderwatch.h"
-#include "platform/components/windowsystemstart.h"
+#include "platform/desktop/screenreaderwatch.h"
+#include "platform/desktop/waylandteardown.h"
+#include "platform/desktop/windowsystemstart.h"
 
 #include <QApplication>
 #include <QFile>
@@ -87,17 +88,6 @@ void LoadQtTranslations() {
     delete Translator;
 }
 
-// Qt's Wayland client can hang for good in its own teardown, after the window has closed.
-// ~QWaylandDisplay stops its event thread just after the main thread has prepared a read
-// of the connection for that thread; the thread sees the stop before it polls and leaves
-// without cancelling the read, so libwayland still counts a reader. The thread for frame
-// callbacks, stopped next, then waits in wl_display_read_events for that reader forever.
-// Every Qt the program builds with has that code (6.4.2 and 6.8.2 hang alike; the newest
-// Qt source read has no fix), so no version is spared.
-bool QtsWaylandTeardownMayHang() {
-  return QGuiApplication::platformName().startsWith(u"wayland");
-}
-
 } // namespace
 
 TApplication::~TApplication() {
@@ -152,12 +142,9 @@ void TApplication::Run() {
     QApplication::exec();
   }
   DestroyComponents();
-  // The forms are gone and the program keeps nothing that Qt's teardown would save, so
-  // there it ends with success; closing the connection lets the compositor clean up.
-  if (OwnedApp != nullptr && QtsWaylandTeardownMayHang()) {
-    static_cast<void>(std::fflush(nullptr));
-    std::_Exit(EXIT_SUCCESS);
-  }
+  // The forms are gone and the program keeps nothing that Qt's teardown would save.
+  if (OwnedApp != nullptr)
+    EndWhereQtsWaylandTeardownMayHang();
   OwnedApp.reset();
 }
 

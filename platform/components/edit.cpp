@@ -1,8 +1,8 @@
 #include "platform/components/edit.h"
 
-#include "platform/components/announcement.h"
 #include "platform/components/object.h"
-#include "platform/components/selectionoffer.h"
+#include "platform/desktop/announcement.h"
+#include "platform/lineedit/selectionoffer.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -494,10 +494,7 @@ QVariant TEdit::inputMethodQuery(Qt::InputMethodQuery Query, const QVariant &Arg
   case Qt::ImTextBeforeCursor:
   case Qt::ImTextAfterCursor: {
     // Positions are within the stretch shown.
-    const qsizetype From = Control.GraphemeStart(Cursor - SurroundingReach);
-    const qsizetype To = Cursor + SurroundingReach >= length()
-                             ? length()
-                             : Control.GraphemeStart(Cursor + SurroundingReach);
+    const auto [From, To] = Control.StretchAround(Cursor, Cursor, SurroundingReach);
     const qsizetype Here = std::clamp(At, From, To);
     switch (Query) {
     case Qt::ImSurroundingText:

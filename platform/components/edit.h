@@ -9,8 +9,8 @@
 #pragma once
 
 #include "platform/components/control.h"
-#include "platform/components/linecontrol.h"
-#include "platform/components/lineview.h"
+#include "platform/lineedit/linecontrol.h"
+#include "platform/lineedit/lineview.h"
 
 #include <QBasicTimer>
 #include <QClipboard>

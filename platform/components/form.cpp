@@ -1,6 +1,6 @@
 #include "platform/components/form.h"
 
-#include "platform/components/frame.h"
+#include "platform/desktop/frame.h"
 
 #include <QCloseEvent>
 #include <QMargins>

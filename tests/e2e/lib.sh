@@ -73,6 +73,29 @@ close_window() {
   expect_exit "its window was closed" "${3:-$pid}"
 }
 
+# start_mutter LOG ARG...: starts GNOME's compositor, mutter, with ARGs (headless or nested,
+# with or without XWayland, its --wayland-display), its output in LOG; sets mutter_pid and
+# stops it, waiting for it, when the test ends. Variables set before the call (the nested
+# screen's MUTTER_DEBUG_DUMMY_MODE_SPECS, say) reach it.
+start_mutter() {
+  local log=$1
+  shift
+  mutter "$@" >"$log" 2>&1 &
+  mutter_pid=$!
+  on_exit "kill $mutter_pid 2>/dev/null && wait $mutter_pid 2>/dev/null"
+}
+
+# mutter_socket_ready DISPLAY LOG: whether the mutter start_mutter started has made its
+# Wayland socket DISPLAY in XDG_RUNTIME_DIR; fails the test, with LOG, if mutter has ended.
+mutter_socket_ready() {
+  kill -0 "$mutter_pid" 2>/dev/null || fail "mutter ended at start: $(cat "$2")"
+  [ -S "$XDG_RUNTIME_DIR/$1" ]
+}
+
+# digest_of_stdin: the digest the window shows for the bytes on standard input, md5sum's
+# 32 hex digits in upper case.
+digest_of_stdin() { md5sum | cut -c 1-32 | tr a-f A-F; }
+
 # observe: prints what wait_until reports when it gives up. Tests redefine it to show the
 # state they wait on.
 observe() { :; }

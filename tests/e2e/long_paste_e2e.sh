@@ -33,7 +33,7 @@ offer() { # offer SELECTION FILE
 # of FILE's bytes; the click waits behind whatever the window is still doing.
 expect_digest() { # expect_digest FILE
   local expected got=
-  expected=$(md5sum <"$1" | cut -c 1-32 | tr a-f A-F)
+  expected=$(digest_of_stdin <"$1")
   xdotool mousemove --window "$win" 45 68 click 1  # Button1 at 8,56 75x25
   xdotool mousemove --window "$win" 100 42 click 1 # Edit2 at 7,32 265x21
   xdotool key ctrl+a ctrl+c

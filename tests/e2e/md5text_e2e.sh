@@ -27,7 +27,7 @@ xdotool mousemove --window "$win" 45 68 click 1 # Button1 at 8,56 75x25
 xdotool mousemove --window "$win" 100 42 click 1 # Edit2 at 7,32 265x21
 xdotool key ctrl+a ctrl+c
 
-expected=$(printf %s "$text" | md5sum | cut -c 1-32 | tr a-f A-F)
+expected=$(printf %s "$text" | digest_of_stdin)
 got=
 for _ in $(seq 50); do
   got=$(timeout 2 xclip -o -selection clipboard 2>/dev/null || true)

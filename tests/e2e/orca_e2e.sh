@@ -184,7 +184,7 @@ else
   text=abc
   type_echoed "$text"
 fi
-digest=$(printf %s "$text" | md5sum | cut -c 1-32 | tr a-f A-F)
+digest=$(printf %s "$text" | digest_of_stdin)
 
 listen
 xdotool key shift+Tab

@@ -34,7 +34,7 @@ offer() { # offer FILE
 # digest of what stdin gives.
 expect_digest() { # expect_digest WHAT <TEXT
   local expected got=
-  expected=$(md5sum | cut -c 1-32 | tr a-f A-F)
+  expected=$(digest_of_stdin)
   xdotool mousemove --window "$win" 45 68 click 1  # Button1 at 8,56 75x25
   xdotool mousemove --window "$win" 100 42 click 1 # Edit2 at 7,32 265x21
   xdotool key ctrl+a ctrl+c

@@ -3,7 +3,7 @@
 // Qt it is built with, on X, that object must still be found, or Qt must follow the
 // status itself. Exit code 0 when so.
 #include "platform/components/application.h"
-#include "platform/components/screenreaderwatch.h"
+#include "platform/desktop/screenreaderwatch.h"
 
 #include <QtGlobal>
 

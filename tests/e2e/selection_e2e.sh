@@ -17,7 +17,7 @@ test_name="selection e2e"
 source "$(dirname "$0")/lib.sh"
 private_runtime_dir
 
-digest_of() { printf %s "$1" | md5sum | cut -c 1-32 | tr a-f A-F; }
+digest_of() { printf %s "$1" | digest_of_stdin; }
 
 # Clicks "get md5", copies the output and waits for the clipboard to hold the digest of
 # TEXT; the copy waits behind every event sent before, so the next step starts afresh.

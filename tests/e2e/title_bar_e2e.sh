@@ -32,11 +32,9 @@ else
 fi
 
 : >"$work/client.log"
-MUTTER_DEBUG_DUMMY_MODE_SPECS=512x320 mutter --nested --wayland --no-x11 \
-  --wayland-display=wayland-title >"$work/mutter.log" 2>&1 &
-mutter=$!
-on_exit "kill $mutter 2>/dev/null"
-wait_until "mutter's socket did not appear" test -S "$work/wayland-title"
+MUTTER_DEBUG_DUMMY_MODE_SPECS=512x320 start_mutter "$work/mutter.log" --nested --wayland \
+  --no-x11 --wayland-display=wayland-title
+wait_until "mutter's socket did not appear" mutter_socket_ready wayland-title "$work/mutter.log"
 start_program env -u DISPLAY WAYLAND_DISPLAY=wayland-title WAYLAND_DEBUG=client "$program" \
   2>"$work/client.log"
 observe() { grep -E 'wl_pointer[@#][0-9]*\.button|\.move\(|maximized' "$work/client.log" | tail -n 8; }

@@ -26,15 +26,9 @@ eval "$(dbus-launch --sh-syntax)"
 on_exit "kill $DBUS_SESSION_BUS_PID 2>/dev/null"
 
 display=wayland-e2e
-mutter --headless --wayland --no-x11 --virtual-monitor 1024x768 --wayland-display="$display" \
-  >"$work/mutter.log" 2>&1 &
-mutter_pid=$!
-on_exit "kill $mutter_pid 2>/dev/null && wait $mutter_pid 2>/dev/null"
-mutter_ready() {
-  kill -0 "$mutter_pid" 2>/dev/null || fail "mutter ended at start: $(cat "$work/mutter.log")"
-  [ -S "$XDG_RUNTIME_DIR/$display" ]
-}
-wait_until "mutter's socket did not appear" mutter_ready
+start_mutter "$work/mutter.log" --headless --wayland --no-x11 --virtual-monitor 1024x768 \
+  --wayland-display="$display"
+wait_until "mutter's socket did not appear" mutter_socket_ready "$display" "$work/mutter.log"
 
 # What the program said, less its protocol log (lines of "[timestamp] request").
 said() { grep -v '^\[ *[0-9.]*\] ' "$work/client.log" | tail -n 40; }

@@ -16,7 +16,7 @@ using namespace platform;
 
 namespace {
 
-TEST(Components, HandlerExceptionGoesToOnExceptionAndTheNextClickWorks) {
+TEST(Application, HandlerExceptionGoesToOnExceptionAndTheNextClickWorks) {
   TTestForm Form;
   Read(Form, Definition(Button + Edit));
   std::vector<std::pair<TObject *, std::string>> Reported;
@@ -35,7 +35,7 @@ TEST(Components, HandlerExceptionGoesToOnExceptionAndTheNextClickWorks) {
   Application.OnException = nullptr;
 }
 
-TEST(Components, CreateFormWithoutADefinitionThrowsAndCreatesNothing) {
+TEST(Application, CreateFormWithoutADefinitionThrowsAndCreatesNothing) {
   TUndefinedForm *Form = nullptr;
   EXPECT_THROW(Application.CreateForm(Form), EFormError);
   EXPECT_EQ(Form, nullptr);
@@ -54,7 +54,7 @@ void StartUp() {
 }
 
 // At start-up nothing catches it: the program says why and ends with a failure code.
-TEST(ComponentsDeathTest, RefusedDefinitionAtStartUpEndsTheProgramWithItsReason) {
+TEST(ApplicationDeathTest, RefusedDefinitionAtStartUpEndsTheProgramWithItsReason) {
   EXPECT_EXIT(StartUp(), testing::ExitedWithCode(1),
               "no form definition TUNDEFINEDFORM for TUndefinedForm");
 }

@@ -11,7 +11,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-TEST(Components, TextIsTheLocaleBytesBothWays) {
+TEST(Control, TextIsTheLocaleBytesBothWays) {
   TEdit Edit;
   Edit.SetText("\xC3\xA9t\xC3\xA9"); // "été" in UTF-8, the locale's encoding here
   EXPECT_EQ(Edit.text(), QString::fromUtf8("\xC3\xA9t\xC3\xA9"));
@@ -20,7 +20,7 @@ TEST(Components, TextIsTheLocaleBytesBothWays) {
 
 // Text is encoded in slices; every text must still come out as Qt's own conversion
 // gives it, whatever falls on a slice's edge.
-TEST(Components, TextEncodesLikeQtAcrossSliceEdges) {
+TEST(Control, TextEncodesLikeQtAcrossSliceEdges) {
   const QString Emoji = QString::fromUtf8("\xF0\x9F\x98\x80"); // one surrogate pair
   const QString Texts[] = {
       QString(),
@@ -40,7 +40,7 @@ TEST(Components, TextEncodesLikeQtAcrossSliceEdges) {
 // The field's text lies on both sides of its gap: encoded from there, it must come out as
 // the whole text converted at once, whatever stands at the gap (half a surrogate pair on
 // either side, characters of every length) and however long either side is.
-TEST(Components, TextEncodesLikeQtWhereverTheGapIs) {
+TEST(Control, TextEncodesLikeQtWhereverTheGapIs) {
   const QString Emoji = QString::fromUtf8("\xF0\x9F\x98\x80");              // one surrogate pair
   const QString Mixed = QString::fromUtf8("a\xC3\xA9\xE2\x82\xAC") + Emoji; // 1 to 4 bytes
   QString Long;

@@ -2,6 +2,7 @@
 // it answers, the composing cursor kept in view at the end of a long text, the cursor's
 // rectangle sent once per change, and undo keys that keep what is being composed.
 #include "platform/components/edit.h"
+#include "testfield.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -288,3 +289,47 @@ TEST(EditInputMethod, UndoKeysKeepTheComposition) {
 }
 
 } // namespace
+
+// An input method's text being composed is shown at the cursor and is not the field's
+// text until committed; a commit may replace text around the cursor. Both fields, ours
+// and Qt's, are sent the same events and must hold and show the same.
+TEST(EditInputMethod, ComposesAndCommitsAsQtsLineEditDoes) {
+  QTextCharFormat Underlined;
+  Underlined.setFontUnderline(true);
+  // Each step composes Preedit, or (where Preedit is empty) commits Commit in place of
+  // Length characters From the cursor.
+  const struct {
+    const char *Name;
+    QString Preedit, Commit;
+    int From, Length;
+  } Steps[] = {
+      {"compose", u"ni"_s, {}, 0, 0},
+      {"compose more", u"nihao"_s, {}, 0, 0},
+      {"commit", {}, u"\u4F60\u597D"_s, 0, 0},
+      {"compose again", u"ma"_s, {}, 0, 0},
+      {"commit replacing the character before", {}, u"\u5417"_s, -1, 1},
+  };
+  TField Ours(u"say "_s);
+  QLineEdit Theirs(u"say "_s);
+  Theirs.resize(Ours.size());
+  Theirs.setFont(Ours.font());
+  for (QWidget *Field : {static_cast<QWidget *>(&Ours), static_cast<QWidget *>(&Theirs)}) {
+    Field->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Field));
+  }
+  for (const auto &Step : Steps) {
+    using TAttribute = QInputMethodEvent::Attribute;
+    const int End = int(Step.Preedit.size());
+    for (QWidget *Field : {static_cast<QWidget *>(&Ours), static_cast<QWidget *>(&Theirs)}) {
+      QInputMethodEvent Event(Step.Preedit,
+                              {TAttribute(QInputMethodEvent::TextFormat, 0, End, Underlined),
+                               TAttribute(QInputMethodEvent::Cursor, End, 1, {})});
+      if (Step.Preedit.isEmpty())
+        Event.setCommitString(Step.Commit, Step.From, Step.Length);
+      QApplication::sendEvent(Field, &Event);
+    }
+    EXPECT_EQ(Ours.text(), Theirs.text()) << Step.Name;
+    EXPECT_EQ(Ours.cursorPosition(), Theirs.cursorPosition()) << Step.Name;
+    EXPECT_TRUE(Ours.grab().toImage() == Theirs.grab().toImage()) << Step.Name << ": looks";
+  }
+}

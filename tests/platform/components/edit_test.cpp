@@ -3,6 +3,7 @@
 #include "failing_allocator.h"
 #include "oracle.h"
 #include "platform/components/application.h"
+#include "testfield.h"
 #include "window/Unit1.h"
 #include "words.h"
 
@@ -19,8 +20,6 @@
 #include <QScopeGuard>
 #include <QStyleHints>
 #include <QTest>
-#include <QTextBoundaryFinder>
-#include <QTextCharFormat>
 
 #include <gtest/gtest.h>
 
@@ -36,33 +35,6 @@ using platform::TEdit;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// Long enough that laying out the whole text on every change would show.
-constexpr qsizetype LongText = 10000;
-
-// An input field at the designed size, with a text and the cursor where given. Fully
-// hinted glyphs have whole-pixel advances, so a stretch of text looks the same wherever
-// its layout starts.
-struct TField : TEdit {
-  explicit TField(const QString &Text = {}, int Cursor = -1) {
-    resize(265, 21);
-    QFont Hinted = font();
-    Hinted.setHintingPreference(QFont::PreferFullHinting);
-    setFont(Hinted);
-    setText(Text);
-    if (Cursor >= 0)
-      setCursorPosition(Cursor);
-  }
-};
-
-// The window's font: 11 pixels of Liberation Sans, which lacks many symbols that a
-// taller fallback font then draws.
-void WindowFont(QWidget &Field) {
-  QFont Font(u"Liberation Sans"_s);
-  Font.setPixelSize(11);
-  Font.setHintingPreference(QFont::PreferFullHinting);
-  Field.setFont(Font);
-}
 
 void Paste(TEdit &Edit, const QString &Clip) {
   QApplication::clipboard()->setText(Clip);
@@ -148,64 +120,6 @@ TEST(EditPaste, TheWindowDigestsThePastedLine) {
   Application.DestroyComponents();
 }
 
-// A short text looks as it does in Qt's line edit, pixel for pixel: empty, with text,
-// scrolled to its end, with a selection, focused with the cursor, and read-only.
-TEST(EditLooks, AsQtsLineEditDrawsTheSameText) {
-  const QString Long = Words(300);
-  const struct {
-    const char *Name;
-    QString Text;
-    std::function<void(QWidget &, bool Ours)> Set;
-  } Cases[] = {
-      {"empty", {}, {}},
-      {"short text", u"The quick brown fox"_s, {}},
-      {"scrolled to the end", Long, {}},
-      {"scrolled to the start", Long,
-       [](QWidget &W, bool Ours) {
-         Ours ? static_cast<TEdit &>(W).home(false) : static_cast<QLineEdit &>(W).home(false);
-       }},
-      {"selection", u"select some of this"_s,
-       [](QWidget &W, bool Ours) {
-         Ours ? static_cast<TEdit &>(W).setSelection(7, 4)
-              : static_cast<QLineEdit &>(W).setSelection(7, 4);
-       }},
-      {"right to left",
-       u"\u0645\u0631\u062D\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645"_s,
-       {}},
-      // In the window's font, whose glyphs reach below its descent at some scale factors;
-      // "ℵ" and "₀" come from a taller fallback font. The line is placed by how high the
-      // glyphs reach.
-      {"short text in the window's font", u"The quick brown fox"_s,
-       [](QWidget &W, bool) { WindowFont(W); }},
-      {"glyphs of a taller fallback font", u"\u2135\u2080 abc"_s,
-       [](QWidget &W, bool Ours) {
-         WindowFont(W);
-         Ours ? static_cast<TEdit &>(W).home(false) : static_cast<QLineEdit &>(W).home(false);
-       }},
-      {"read-only", u"8A7E2C0F"_s,
-       [](QWidget &W, bool Ours) {
-         Ours ? static_cast<TEdit &>(W).setReadOnly(true)
-              : static_cast<QLineEdit &>(W).setReadOnly(true);
-       }},
-  };
-  for (const auto &Case : Cases) {
-    TField Ours(Case.Text);
-    QLineEdit Theirs;
-    Theirs.resize(Ours.size());
-    Theirs.setFont(Ours.font());
-    Theirs.setText(Case.Text);
-    if (Case.Set) {
-      Case.Set(Ours, true);
-      Case.Set(Theirs, false);
-    }
-    Theirs.grab(); // Qt's line edit scrolls while it paints; the second picture is settled
-    Ours.grab();
-    Ours.grab().save(QStringLiteral("/tmp/ours-%1.png").arg(QLatin1String(Case.Name)));
-    Theirs.grab().save(QStringLiteral("/tmp/theirs-%1.png").arg(QLatin1String(Case.Name)));
-    EXPECT_EQ(Ours.grab().toImage(), Theirs.grab().toImage()) << Case.Name;
-  }
-}
-
 // The context menu offers what Qt's line edit offers, under the same labels (Qt's own,
 // translated where Qt is) with the same shortcuts, each enabled exactly where it applies.
 TEST(EditMenu, OffersWhatQtsLineEditOffers) {
@@ -246,50 +160,6 @@ TEST(EditMenu, OffersWhatQtsLineEditOffers) {
     ASSERT_NE(Menu, nullptr) << Case.Name;
     Menu->close();
     EXPECT_EQ(Entries(Menu), Entries(Theirs.createStandardContextMenu())) << Case.Name;
-  }
-}
-
-// An input method's text being composed is shown at the cursor and is not the field's
-// text until committed; a commit may replace text around the cursor. Both fields, ours
-// and Qt's, are sent the same events and must hold and show the same.
-TEST(EditInputMethod, ComposesAndCommitsAsQtsLineEditDoes) {
-  QTextCharFormat Underlined;
-  Underlined.setFontUnderline(true);
-  // Each step composes Preedit, or (where Preedit is empty) commits Commit in place of
-  // Length characters From the cursor.
-  const struct {
-    const char *Name;
-    QString Preedit, Commit;
-    int From, Length;
-  } Steps[] = {
-      {"compose", u"ni"_s, {}, 0, 0},
-      {"compose more", u"nihao"_s, {}, 0, 0},
-      {"commit", {}, u"\u4F60\u597D"_s, 0, 0},
-      {"compose again", u"ma"_s, {}, 0, 0},
-      {"commit replacing the character before", {}, u"\u5417"_s, -1, 1},
-  };
-  TField Ours(u"say "_s);
-  QLineEdit Theirs(u"say "_s);
-  Theirs.resize(Ours.size());
-  Theirs.setFont(Ours.font());
-  for (QWidget *Field : {static_cast<QWidget *>(&Ours), static_cast<QWidget *>(&Theirs)}) {
-    Field->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(Field));
-  }
-  for (const auto &Step : Steps) {
-    using TAttribute = QInputMethodEvent::Attribute;
-    const int End = int(Step.Preedit.size());
-    for (QWidget *Field : {static_cast<QWidget *>(&Ours), static_cast<QWidget *>(&Theirs)}) {
-      QInputMethodEvent Event(Step.Preedit,
-                              {TAttribute(QInputMethodEvent::TextFormat, 0, End, Underlined),
-                               TAttribute(QInputMethodEvent::Cursor, End, 1, {})});
-      if (Step.Preedit.isEmpty())
-        Event.setCommitString(Step.Commit, Step.From, Step.Length);
-      QApplication::sendEvent(Field, &Event);
-    }
-    EXPECT_EQ(Ours.text(), Theirs.text()) << Step.Name;
-    EXPECT_EQ(Ours.cursorPosition(), Theirs.cursorPosition()) << Step.Name;
-    EXPECT_TRUE(Ours.grab().toImage() == Theirs.grab().toImage()) << Step.Name << ": looks";
   }
 }
 
@@ -383,76 +253,6 @@ TEST(EditFocus, TheCursorBlinksOnlyWithTheFocus) {
   QTest::qWait(650);
   EXPECT_EQ(Paints.Count, 0) << "paints without the focus";
   QGuiApplication::styleHints()->setCursorFlashTime(FlashTime);
-}
-
-// The X primary selection goes on offering the text last selected after the highlight
-// has gone and through every later edit of the field, until a newer selection replaces
-// it, as Qt's line edit offers it. Needs an X server: skipped on the offscreen platform,
-// run on Xvfb as EditSelection.under-X.
-TEST(EditSelection, OffersTheLastSelectedTextThroughLaterEdits) {
-  if (!QGuiApplication::clipboard()->supportsSelection())
-    GTEST_SKIP() << "no X selection on this platform";
-  const QString Selected = u"world foo"_s; // [6, 15) of the text
-  const struct {
-    const char *Name;
-    std::function<void(TEdit &)> After;
-  } Cases[] = {
-      {"the highlight gone", [](TEdit &E) { E.deselect(); }},
-      {"typed before and after it",
-       [](TEdit &E) {
-         E.setCursorPosition(1);
-         E.insert(u"XY"_s);
-         E.setCursorPosition(E.length());
-         E.insert(u"Z"_s);
-       }},
-      {"typed inside it",
-       [](TEdit &E) {
-         E.setCursorPosition(8);
-         E.insert(u"XY"_s);
-         E.insert(u"Z"_s);
-         E.setCursorPosition(13);
-         E.insert(u"W"_s);
-       }},
-      {"Backspaces from inside it across its start",
-       [](TEdit &E) {
-         E.setCursorPosition(9);
-         for (int I = 0; I < 5; ++I)
-           E.backspace();
-       }},
-      {"a deletion across its end",
-       [](TEdit &E) {
-         E.setSelection(12, 6);
-         E.del();
-       }},
-      {"typed over", [](TEdit &E) { E.insert(u"new"_s); }},
-      {"cut, undone, redone and undone",
-       [](TEdit &E) {
-         E.cut();
-         E.undo();
-         E.redo();
-         E.undo();
-         E.setCursorPosition(10);
-         E.insert(u"X"_s);
-       }},
-      {"everything deleted", [](TEdit &E) { E.clear(); }},
-      {"the text set anew", [](TEdit &E) { E.setText(u"other"_s); }},
-  };
-  for (const auto &Case : Cases) {
-    TField Edit(u"hello world foo bar baz"_s);
-    Edit.setSelection(6, 9);
-    QTest::keyClick(&Edit, Qt::Key_C, Qt::ControlModifier); // a handled key offers it
-    const auto Offered = [] {
-      return QGuiApplication::clipboard()->text(QClipboard::Selection).toStdString();
-    };
-    ASSERT_EQ(Offered(), Selected.toStdString());
-    Case.After(Edit);
-    EXPECT_EQ(Offered(), Selected.toStdString()) << Case.Name;
-    if (Edit.length() >= 5) {
-      Edit.setSelection(0, 5);
-      QTest::keyClick(&Edit, Qt::Key_C, Qt::ControlModifier);
-      EXPECT_EQ(Offered(), Edit.mid(0, 5).toStdString()) << Case.Name << ": a newer selection";
-    }
-  }
 }
 
 // The cursor is drawn inside what the field repaints to blink it, so none of it stays
@@ -664,186 +464,6 @@ TEST(EditLongText, RightToLeftTextShowsItsStartAfterHome) {
   }
 }
 
-// The columns of the field's picture where a character is drawn: those that selecting
-// just that character changes. Leaves the cursor after it, without a selection.
-std::pair<int, int> Columns(TEdit &Edit, qsizetype At) {
-  Edit.setSelection(int(At), 1);
-  const QImage Selected = Edit.grab().toImage();
-  Edit.deselect();
-  const QImage Plain = Edit.grab().toImage();
-  int Left = INT_MAX, Right = -1;
-  for (int Y = 0; Y < Plain.height(); ++Y)
-    for (int X = 0; X < Plain.width(); ++X)
-      if (Plain.pixel(X, Y) != Selected.pixel(X, Y)) {
-        Left = std::min(Left, X);
-        Right = std::max(Right, X);
-      }
-  return {Left, Right};
-}
-
-// A screen reader finds each character where it is drawn, in a text scrolled to its end or
-// to its middle, short or long; and the character at a point is the one drawn there.
-TEST(EditAccessible, CharacterExtentsAndHitTestsFollowTheView) {
-  const struct {
-    const char *Where;
-    qsizetype Size, Cursor;
-  } Cases[] = {
-      {"a text wider than the field, at its end", 400, 400},
-      {"a long text at its end", 3 * LongText, 3 * LongText},
-      {"a long text in its middle", 3 * LongText, 15000},
-  };
-  for (const auto &Case : Cases) {
-    const QString Text = Words(Case.Size);
-    TField Edit(Text, int(Case.Cursor));
-    Edit.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Edit));
-    Edit.repaint();
-    qsizetype At = Case.Cursor - 6;
-    while (!Text[At].isLetter())
-      --At;
-    const auto [Left, Right] = Columns(Edit, At);
-    ASSERT_LT(Left, Right) << Case.Where << ": no character drawn at " << At;
-
-    QAccessibleTextInterface *Reader =
-        QAccessible::queryAccessibleInterface(&Edit)->textInterface();
-    ASSERT_NE(Reader, nullptr);
-    const QRect Rect = Reader->characterRect(int(At)).translated(-Edit.mapToGlobal(QPoint(0, 0)));
-    EXPECT_TRUE(Edit.rect().contains(Rect)) << Case.Where << ": " << Rect.x() << "," << Rect.y()
-                                            << " " << Rect.width() << "x" << Rect.height();
-    EXPECT_NEAR(Rect.left(), Left, 1) << Case.Where;
-    EXPECT_NEAR(Rect.right(), Right, 1) << Case.Where;
-    const QPoint Inside(Left + (Right - Left) / 4, Edit.height() / 2);
-    EXPECT_EQ(Reader->offsetAtPoint(Edit.mapToGlobal(Inside)), At) << Case.Where;
-  }
-}
-
-// A screen reader reads a stretch of text by its attribute runs: the text has no
-// attributes, so one run covers it whatever the offset; an empty run at each offset made
-// Orca read a selection one character short.
-TEST(EditAccessible, OneAttributeRunCoversTheText) {
-  for (const QString &Text : {QString(), u"900150983CD24FB0D6963F7D28E17F72"_s, Words(LongText)}) {
-    TField Edit(Text);
-    QAccessibleTextInterface *Reader =
-        QAccessible::queryAccessibleInterface(&Edit)->textInterface();
-    for (const int Offset : {0, int(Text.size() / 2), int(Text.size())}) {
-      int Start = -1, End = -1;
-      EXPECT_EQ(Reader->attributes(Offset, &Start, &End), QString());
-      EXPECT_EQ(Start, 0) << "at " << Offset << " of " << Text.size();
-      EXPECT_EQ(End, Text.size()) << "at " << Offset << " of " << Text.size();
-    }
-  }
-}
-
-// The pieces a screen reader asks for, found in the whole text: a character (a grapheme),
-// a word from one word start to the next (AT-SPI's word-start unit, which Ctrl+Right
-// follows), a sentence; the piece before and after. The field answers from a stretch
-// around the offset, so every offset of texts longer than that stretch, with a word longer
-// than it and characters of two code units, must give the same answers.
-TEST(EditAccessible, ReadsPiecesAsTheWholeTextDividesThem) {
-  using Kind = QAccessible::TextBoundaryType;
-  const auto Pieces = [](const QString &Text, Kind Type) {
-    QTextBoundaryFinder Finder(Type == QAccessible::CharBoundary   ? QTextBoundaryFinder::Grapheme
-                               : Type == QAccessible::WordBoundary ? QTextBoundaryFinder::Word
-                                                                   : QTextBoundaryFinder::Sentence,
-                               Text);
-    std::vector<int> Starts{0};
-    for (int At = 1; At < Text.size(); ++At) {
-      Finder.setPosition(At);
-      if (Type == QAccessible::WordBoundary
-              ? Finder.boundaryReasons().testFlag(QTextBoundaryFinder::StartOfItem)
-              : Finder.isAtBoundary())
-        Starts.push_back(At);
-    }
-    Starts.push_back(int(Text.size()));
-    return Starts;
-  };
-  const QString Texts[] = {
-      Words(1500),
-      u"One sentence. "_s.repeated(40) + QString(700, u'x') + u" tail, end."_s,
-      u"caf\u00e9 \U0001F600\U0001F600 \u05E9\u05DC\u05D5\u05DD, 42 times! "_s.repeated(30),
-  };
-  for (const QString &Text : Texts) {
-    TField Edit(Text);
-    QAccessibleTextInterface *Reader =
-        QAccessible::queryAccessibleInterface(&Edit)->textInterface();
-    for (const Kind Type :
-         {QAccessible::CharBoundary, QAccessible::WordBoundary, QAccessible::SentenceBoundary}) {
-      const std::vector<int> Starts = Pieces(Text, Type);
-      for (int Offset = 0; Offset < Text.size(); ++Offset) {
-        const auto Next = std::upper_bound(Starts.begin(), Starts.end(), Offset);
-        const int From = *(Next - 1), To = *Next;
-        int Start = -1, End = -1;
-        ASSERT_EQ(Reader->textAtOffset(Offset, Type, &Start, &End), Text.mid(From, To - From))
-            << "kind " << Type << " at " << Offset;
-        ASSERT_EQ(std::pair(Start, End), std::pair(From, To))
-            << "kind " << Type << " at " << Offset;
-        Reader->textBeforeOffset(Offset, Type, &Start, &End);
-        const std::pair Before = From == 0 ? std::pair(0, 0) : std::pair(*(Next - 2), From);
-        ASSERT_EQ(std::pair(Start, End), Before) << "kind " << Type << " before " << Offset;
-        Reader->textAfterOffset(Offset, Type, &Start, &End);
-        const int Size = int(Text.size());
-        const std::pair After = To == Size ? std::pair(Size, Size) : std::pair(To, *(Next + 1));
-        ASSERT_EQ(std::pair(Start, End), After) << "kind " << Type << " after " << Offset;
-      }
-    }
-  }
-}
-
-// At the end of the text a character is empty and a word or sentence is the last one; a
-// line is the whole text, one line; an offset outside the text has no piece.
-TEST(EditAccessible, ReadsPiecesAtTheEnds) {
-  TField Edit(u"hello world"_s);
-  QAccessibleTextInterface *Reader = QAccessible::queryAccessibleInterface(&Edit)->textInterface();
-  const struct {
-    int Offset;
-    QAccessible::TextBoundaryType Type;
-    const char *Text;
-    int Start, End;
-  } Cases[] = {
-      {11, QAccessible::CharBoundary, "", 11, 11},
-      {11, QAccessible::WordBoundary, "world", 6, 11},
-      {11, QAccessible::SentenceBoundary, "hello world", 0, 11},
-      {4, QAccessible::LineBoundary, "hello world", 0, 11},
-      {0, QAccessible::NoBoundary, "hello world", 0, 11},
-      {12, QAccessible::CharBoundary, "", -1, -1},
-      {-1, QAccessible::WordBoundary, "", -1, -1},
-  };
-  for (const auto &Case : Cases) {
-    int Start = 0, End = 0;
-    EXPECT_EQ(Reader->textAtOffset(Case.Offset, Case.Type, &Start, &End).toStdString(), Case.Text)
-        << "kind " << Case.Type << " at " << Case.Offset;
-    EXPECT_EQ(std::pair(Start, End), std::pair(Case.Start, Case.End))
-        << "kind " << Case.Type << " at " << Case.Offset;
-  }
-  for (const int Outside : {-1, 12}) {
-    int Start = 0, End = 0;
-    Reader->textBeforeOffset(Outside, QAccessible::WordBoundary, &Start, &End);
-    EXPECT_EQ(std::pair(Start, End), std::pair(-1, -1)) << "before " << Outside;
-    Reader->textAfterOffset(Outside, QAccessible::WordBoundary, &Start, &End);
-    EXPECT_EQ(std::pair(Start, End), std::pair(-1, -1)) << "after " << Outside;
-  }
-}
-
-// A screen reader's edits keep one line, as a paste does; a replacement is undone in one
-// step, and the history before the edits is kept.
-TEST(EditAccessible, EditsKeepOneLineAndKeepTheUndoHistory) {
-  TField Edit;
-  QTest::keyClicks(&Edit, "xy");
-  QAccessibleEditableTextInterface *Editor =
-      QAccessible::queryAccessibleInterface(&Edit)->editableTextInterface();
-  ASSERT_NE(Editor, nullptr);
-  Editor->insertText(1, u"a\nb"_s);
-  EXPECT_EQ(Edit.text().toStdString(), "xay");
-  Editor->replaceText(0, 1, u"z\r\nw"_s);
-  EXPECT_EQ(Edit.text().toStdString(), "zay");
-  ASSERT_TRUE(Edit.isUndoAvailable());
-  Edit.undo();
-  EXPECT_EQ(Edit.text().toStdString(), "xay");
-  for (int Steps = 0; Edit.isUndoAvailable() && Steps < 10; ++Steps)
-    Edit.undo();
-  EXPECT_EQ(Edit.text().toStdString(), "") << "the typing before the edits is not undone";
-}
-
 } // namespace
 
 namespace {
@@ -956,52 +576,4 @@ TEST(EditMemory, TheNextClickDigestsTheTextKept) {
   Form1->Button1->click();
   EXPECT_EQ(Form1->Edit2->text(), u"900150983CD24FB0D6963F7D28E17F72"_s);
   Application.DestroyComponents();
-}
-
-// Offsets from another program, at the ends of what AT-SPI's 32 bits carry, are clamped
-// to the text before anything counts with them.
-TEST(EditAccessible, OffsetsAtTheExtremesAreClamped) {
-  TField Edit(u"hello world"_s);
-  QAccessibleInterface *Field = QAccessible::queryAccessibleInterface(&Edit);
-  QAccessibleTextInterface *Reader = Field->textInterface();
-  QAccessibleEditableTextInterface *Editor = Field->editableTextInterface();
-  ASSERT_NE(Editor, nullptr);
-  const struct {
-    int Start, End;
-    const char *Selected; // as the field then has it
-  } Selections[] = {
-      {0, INT_MAX, "hello world"},
-      {INT_MAX, INT_MIN, "hello world"},
-      {INT_MIN, INT_MAX, "hello world"},
-      {INT_MIN, INT_MIN, ""},
-      {INT_MAX, INT_MAX, ""},
-      {6, INT_MAX, "world"},
-      {INT_MIN, 5, "hello"},
-  };
-  for (const auto &Case : Selections) {
-    Reader->setSelection(0, Case.Start, Case.End);
-    EXPECT_EQ(Edit.selectedText().toStdString(), Case.Selected)
-        << "setSelection(0, " << Case.Start << ", " << Case.End << ")";
-    Edit.deselect();
-    Reader->addSelection(Case.Start, Case.End);
-    EXPECT_EQ(Edit.selectedText().toStdString(), Case.Selected)
-        << "addSelection(" << Case.Start << ", " << Case.End << ")";
-    Edit.deselect();
-  }
-  for (const int Offset : {INT_MIN, -1, 12, INT_MAX}) {
-    int Start = 0, End = 0;
-    EXPECT_EQ(Reader->text(Offset, INT_MAX), QString()) << Offset;
-    EXPECT_EQ(Reader->text(INT_MIN, Offset), QString()) << Offset;
-    EXPECT_EQ(Reader->textAtOffset(Offset, QAccessible::WordBoundary, &Start, &End), QString());
-    EXPECT_EQ(Reader->textBeforeOffset(Offset, QAccessible::CharBoundary, &Start, &End), QString());
-    EXPECT_EQ(Reader->textAfterOffset(Offset, QAccessible::CharBoundary, &Start, &End), QString());
-    Reader->setCursorPosition(Offset);
-    Editor->insertText(Offset, u"x"_s);
-    Editor->deleteText(Offset, INT_MAX);
-    Editor->deleteText(INT_MIN, Offset);
-    Editor->replaceText(Offset, INT_MAX, u"x"_s);
-    EXPECT_TRUE(Reader->characterRect(Offset).isNull()) << Offset;
-  }
-  EXPECT_EQ(Edit.text(), u"hello world"_s) << "no edit outside the text";
-  EXPECT_EQ(Reader->characterCount(), 11);
 }

@@ -3,6 +3,8 @@
 // the states a window and its fields go through. The states' test runs in every theme and
 // style CI has (tests/platform/components/CMakeLists.txt: GTK 3's, Breeze, Plasma's).
 #include "platform/components/edit.h"
+#include "testfield.h"
+#include "words.h"
 
 #include <QApplication>
 #include <QFile>
@@ -325,3 +327,61 @@ TEST(EditLooks, AsQtsLineEditUnderAStyleThatSinglesOutLineEdits) {
 }
 
 } // namespace
+
+// A short text looks as it does in Qt's line edit, pixel for pixel: empty, with text,
+// scrolled to its end, with a selection, focused with the cursor, and read-only.
+TEST(EditLooks, AsQtsLineEditDrawsTheSameText) {
+  const QString Long = Words(300);
+  const struct {
+    const char *Name;
+    QString Text;
+    std::function<void(QWidget &, bool Ours)> Set;
+  } Cases[] = {
+      {"empty", {}, {}},
+      {"short text", u"The quick brown fox"_s, {}},
+      {"scrolled to the end", Long, {}},
+      {"scrolled to the start", Long,
+       [](QWidget &W, bool Ours) {
+         Ours ? static_cast<TEdit &>(W).home(false) : static_cast<QLineEdit &>(W).home(false);
+       }},
+      {"selection", u"select some of this"_s,
+       [](QWidget &W, bool Ours) {
+         Ours ? static_cast<TEdit &>(W).setSelection(7, 4)
+              : static_cast<QLineEdit &>(W).setSelection(7, 4);
+       }},
+      {"right to left",
+       u"\u0645\u0631\u062D\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645"_s,
+       {}},
+      // In the window's font, whose glyphs reach below its descent at some scale factors;
+      // "ℵ" and "₀" come from a taller fallback font. The line is placed by how high the
+      // glyphs reach.
+      {"short text in the window's font", u"The quick brown fox"_s,
+       [](QWidget &W, bool) { WindowFont(W); }},
+      {"glyphs of a taller fallback font", u"\u2135\u2080 abc"_s,
+       [](QWidget &W, bool Ours) {
+         WindowFont(W);
+         Ours ? static_cast<TEdit &>(W).home(false) : static_cast<QLineEdit &>(W).home(false);
+       }},
+      {"read-only", u"8A7E2C0F"_s,
+       [](QWidget &W, bool Ours) {
+         Ours ? static_cast<TEdit &>(W).setReadOnly(true)
+              : static_cast<QLineEdit &>(W).setReadOnly(true);
+       }},
+  };
+  for (const auto &Case : Cases) {
+    TField Ours(Case.Text);
+    QLineEdit Theirs;
+    Theirs.resize(Ours.size());
+    Theirs.setFont(Ours.font());
+    Theirs.setText(Case.Text);
+    if (Case.Set) {
+      Case.Set(Ours, true);
+      Case.Set(Theirs, false);
+    }
+    Theirs.grab(); // Qt's line edit scrolls while it paints; the second picture is settled
+    Ours.grab();
+    Ours.grab().save(QStringLiteral("/tmp/ours-%1.png").arg(QLatin1String(Case.Name)));
+    Theirs.grab().save(QStringLiteral("/tmp/theirs-%1.png").arg(QLatin1String(Case.Name)));
+    EXPECT_EQ(Ours.grab().toImage(), Theirs.grab().toImage()) << Case.Name;
+  }
+}

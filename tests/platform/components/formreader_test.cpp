@@ -11,7 +11,7 @@ using namespace platform;
 
 namespace {
 
-TEST(Components, DefinitionsThatDoNotFitAreRefusedWithAClearMessage) {
+TEST(FormReader, DefinitionsThatDoNotFitAreRefusedWithAClearMessage) {
   const struct {
     std::string Xml;
     const char *Message;

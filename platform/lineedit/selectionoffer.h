@@ -6,7 +6,7 @@
 // pastes it, and no later edit copies more of it than it removes.
 #pragma once
 
-#include "platform/components/linecontrol.h"
+#include "platform/lineedit/linecontrol.h"
 
 #include <QMimeData>
 #include <QPointer>

@@ -1,7 +1,7 @@
 // TEditHistory driven as the input field drives it, on a TGapBuffer and without a widget:
 // seeded random edits, each a step of its own, undone and redone against the texts
 // recorded after each; and how runs of typing and deleting group into steps.
-#include "platform/components/edithistory.h"
+#include "platform/lineedit/edithistory.h"
 #include "text_compare.h"
 
 #include <QString>

@@ -8,7 +8,7 @@
 // only what stays.
 #pragma once
 
-#include "platform/components/gapbuffer.h"
+#include "platform/lineedit/gapbuffer.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "platform/components/frame.h"
+#include "platform/desktop/frame.h"
 
 #include <QGuiApplication>
 #include <QWindow>

@@ -1,6 +1,7 @@
-#include "platform/components/linecontrol.h"
+#include "platform/lineedit/linecontrol.h"
 
-#include "platform/components/wordboundary.h"
+#include "platform/desktop/keyscheme.h"
+#include "platform/lineedit/wordboundary.h"
 
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -33,17 +34,6 @@ bool IsTypedText(const QKeyEvent &Event) {
     return false;
   return C.isPrint() || C.category() == QChar::Other_PrivateUse ||
          (C.isHighSurrogate() && Text.size() > 1 && Text[1].isLowSurrogate());
-}
-
-// Whether Left and Right with a selection put the cursor at the selection's edge (the
-// X11, KDE, GNOME and macOS key schemes) or step from the cursor (the Windows scheme,
-// also that of platforms without a theme, such as offscreen), as Qt's line edit does.
-// Qt keeps the scheme in its platform theme, which has no public interface; the Windows
-// scheme is the one that binds no Emacs chord such as Ctrl+U for DeleteCompleteLine.
-// Checked on Qt 6.4.2.
-bool ArrowsLeaveSelectionAtItsEdge() {
-  static const bool Edge = !QKeySequence::keyBindings(QKeySequence::DeleteCompleteLine).isEmpty();
-  return Edge;
 }
 
 } // namespace
@@ -421,6 +411,11 @@ qsizetype TLineControl::GraphemeStart(qsizetype At) const {
   return From + std::max<qsizetype>(Finder.position(), 0);
 }
 
+std::pair<qsizetype, qsizetype> TLineControl::StretchAround(qsizetype Low, qsizetype High,
+                                                            qsizetype Reach) const {
+  return {GraphemeStart(Low - Reach), GraphemeStart(High + Reach)}; // each clamped to the text
+}
+
 // A character's end is found in a layout of the characters around From, wide enough to
 // hold it; a word's, which may lie megabytes away, by WordBoundary.
 qsizetype TLineControl::CursorPositionFrom(qsizetype From, bool Forward, bool Words) const {
@@ -428,9 +423,7 @@ qsizetype TLineControl::CursorPositionFrom(qsizetype From, bool Forward, bool Wo
     return WordBoundary(Chars, From, Forward);
   const auto Mode = QTextLayout::SkipCharacters;
   for (qsizetype Around = 32;; Around *= 4) {
-    const qsizetype Start = GraphemeStart(From - Around);
-    const qsizetype End =
-        From + Around >= Chars.size() ? Chars.size() : GraphemeStart(From + Around);
+    const auto [Start, End] = StretchAround(From, From, Around);
     QTextLayout Layout(Displayed(Chars.mid(Start, End - Start)));
     const int Local = int(From - Start);
     if (Forward) {

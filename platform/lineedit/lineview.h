@@ -5,7 +5,7 @@
 // either changes, and gives it the rectangle it draws in.
 #pragma once
 
-#include "platform/components/linecontrol.h"
+#include "platform/lineedit/linecontrol.h"
 
 #include <QFont>
 #include <QPoint>

@@ -1,4 +1,4 @@
-#include "platform/components/windowsystemstart.h"
+#include "platform/desktop/windowsystemstart.h"
 
 #include <QLoggingCategory>
 #include <QRegularExpression>

@@ -1,4 +1,4 @@
-#include "platform/components/screenreaderwatch.h"
+#include "platform/desktop/screenreaderwatch.h"
 
 #include <QAccessible>
 #include <QApplication>

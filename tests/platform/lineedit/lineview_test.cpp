@@ -1,7 +1,7 @@
 // The line editor's view with no widget: where the line is scrolled to, as numbers, against
 // a layout of the whole text. Qt's line edit scrolls when it paints, so each check scrolls
 // as a paint would.
-#include "platform/components/lineview.h"
+#include "platform/lineedit/lineview.h"
 #include "words.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 // Word moves found without laying out the whole text must stop exactly where Qt's
 // SkipWords move stops in a layout of the whole (displayed) text: from every position,
 // both ways, wherever the gap buffer's gap lies, in runs longer than what Qt is shown.
-#include "platform/components/wordboundary.h"
+#include "platform/lineedit/wordboundary.h"
 
 #include <QTextLayout>
 

@@ -1,6 +1,6 @@
-#include "platform/components/lineview.h"
+#include "platform/lineedit/lineview.h"
 
-#include "platform/components/wordboundary.h"
+#include "platform/lineedit/wordboundary.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
+#include <tuple>
 
 namespace platform {
 namespace {
@@ -74,8 +75,7 @@ void TLineView::Update(const QFont &NewFont) {
     High = std::max(High, Scroll.At);
   }
   auto Made = std::make_unique<TStretch>();
-  Made->From = Low - Reach <= 0 ? 0 : Control.GraphemeStart(Low - Reach);
-  Made->To = High + Reach >= Size ? Size : Control.GraphemeStart(High + Reach);
+  std::tie(Made->From, Made->To) = Control.StretchAround(Low, High, Reach);
   Made->Whole = Made->From == 0 && Made->To == Size;
   const QString Text = Control.mid(Made->From, Made->To - Made->From);
   Made->Layout.setText(Displayed(Text));

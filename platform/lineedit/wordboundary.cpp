@@ -1,4 +1,4 @@
-#include "platform/components/wordboundary.h"
+#include "platform/lineedit/wordboundary.h"
 
 #include <QTextLayout>
 

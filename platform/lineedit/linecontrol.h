@@ -6,14 +6,16 @@
 // accessibility events.
 #pragma once
 
-#include "platform/components/edithistory.h"
-#include "platform/components/gapbuffer.h"
-#include "platform/components/paragraphdirection.h"
+#include "platform/lineedit/edithistory.h"
+#include "platform/lineedit/gapbuffer.h"
+#include "platform/lineedit/paragraphdirection.h"
 
 #include <QClipboard>
 #include <QList>
 #include <QString>
 #include <QTextLayout>
+
+#include <utility>
 
 class QInputMethodEvent;
 class QKeyEvent;
@@ -99,6 +101,11 @@ public:
   qsizetype CursorPositionFrom(qsizetype From, bool Forward, bool Words) const;
   // The start of the character (grapheme cluster) holding position At.
   qsizetype GraphemeStart(qsizetype At) const;
+  // The stretch [first, second) from Reach characters before Low to Reach after High,
+  // its ends on character (grapheme cluster) boundaries and within the text: what is laid
+  // out, read or answered around a position.
+  std::pair<qsizetype, qsizetype> StretchAround(qsizetype Low, qsizetype High,
+                                                qsizetype Reach) const;
 
   // Inserts Text at the cursor, replacing the selection, as typing does.
   void insert(const QString &Text);

@@ -1,4 +1,4 @@
-#include "platform/components/selectionoffer.h"
+#include "platform/lineedit/selectionoffer.h"
 
 #include <algorithm>
 #include <new>

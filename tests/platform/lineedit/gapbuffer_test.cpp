@@ -1,6 +1,6 @@
 // TGapBuffer against a plain QString: seeded random edits, with every read compared with
 // the string after every step, and a few edge cases by name.
-#include "platform/components/gapbuffer.h"
+#include "platform/lineedit/gapbuffer.h"
 #include "text_compare.h"
 
 #include <QString>

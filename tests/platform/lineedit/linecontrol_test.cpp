@@ -3,7 +3,7 @@
 // line edit leaves; and the control tells its listener every change, in order.
 #include "edit_oracle.h"
 #include "failing_allocator.h"
-#include "platform/components/linecontrol.h"
+#include "platform/lineedit/linecontrol.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -3,7 +3,7 @@
 // not read the whole text again.
 #pragma once
 
-#include "platform/components/gapbuffer.h"
+#include "platform/lineedit/gapbuffer.h"
 
 namespace platform {
 

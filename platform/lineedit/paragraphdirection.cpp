@@ -1,4 +1,4 @@
-#include "platform/components/paragraphdirection.h"
+#include "platform/lineedit/paragraphdirection.h"
 
 #include <QChar>
 

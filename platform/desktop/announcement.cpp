@@ -1,4 +1,4 @@
-#include "platform/components/announcement.h"
+#include "platform/desktop/announcement.h"
 
 #include <QAccessible>
 #include <QPointer>

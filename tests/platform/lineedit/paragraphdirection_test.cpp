@@ -1,7 +1,7 @@
 // The text's direction kept across edits: after every one of many seeded random edits of
 // texts mixing strong characters of both directions, neutral ones and isolates, it must
 // be what Qt decides from the whole text.
-#include "platform/components/paragraphdirection.h"
+#include "platform/lineedit/paragraphdirection.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // a pasted word of megabytes takes seconds and some 36 bytes a character.
 #pragma once
 
-#include "platform/components/gapbuffer.h"
+#include "platform/lineedit/gapbuffer.h"
 
 #include <QString>
 

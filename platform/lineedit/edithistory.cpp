@@ -1,4 +1,4 @@
-#include "platform/components/edithistory.h"
+#include "platform/lineedit/edithistory.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "platform/components/gapbuffer.h"
+#include "platform/lineedit/gapbuffer.h"
 
 #include <algorithm>
 #include <cstdlib>
