@@ -380,8 +380,6 @@ TEST(EditLooks, AsQtsLineEditDrawsTheSameText) {
     }
     Theirs.grab(); // Qt's line edit scrolls while it paints; the second picture is settled
     Ours.grab();
-    Ours.grab().save(QStringLiteral("/tmp/ours-%1.png").arg(QLatin1String(Case.Name)));
-    Theirs.grab().save(QStringLiteral("/tmp/theirs-%1.png").arg(QLatin1String(Case.Name)));
     EXPECT_EQ(Ours.grab().toImage(), Theirs.grab().toImage()) << Case.Name;
   }
 }
