@@ -83,6 +83,10 @@ PROFILE
   *) fail "unknown framework '$framework' (known: ibus, fcitx5)" ;;
 esac
 observe() { tail -n 3 "$work/fields.log"; }
+# leave_field: the input method off and its candidate window gone before the next field is
+# clicked. After a commit IBus 1.5.32's panel can keep an empty candidate window open under
+# the cursor (Debian 13, in both fields), where it covers the field below and takes the click.
+leave_field() { im_off; wait_until "the candidate window stayed open" test -z "$(candidates)"; }
 
 start_program "$fields" "$wide" >"$work/fields.log" 2>&1
 win=$(timeout 20 xdotool search --sync --onlyvisible --name '^Fields$' | head -n 1) ||
@@ -129,6 +133,7 @@ for field in ours theirs; do
   candidate[$field]=
   [ -z "$popup" ] || candidate[$field]=$(geometry "$popup")
   xdotool key Escape
+  leave_field
   unset -n at
 done
 differ=$(compare -metric AE "${drawn[ours]}" "${drawn[theirs]}" null: 2>&1 || true)
@@ -161,6 +166,7 @@ for field in ours theirs; do
   xdotool key space
   wait_until "$field: nothing was committed after Ctrl+Z" \
     sh -c "tail -n 1 '$work/fields.log' | grep -q '^$field: .*[^ ]\$'"
+  leave_field
   unset -n at
 done
 last() { grep "^$1: " "$work/fields.log" | tail -n 1 | cut -d ' ' -f 2-; }
