@@ -63,6 +63,7 @@ PROFILE
     im_on() { fcitx5-remote -o; wait_until "pinyin was not switched on" test "$(fcitx5-remote)" = 2; }
     im_off() { fcitx5-remote -c; wait_until "pinyin was not switched off" test "$(fcitx5-remote)" = 1; }
     candidates() { xdotool search --onlyvisible --name '^Fcitx5 Input Window$' 2>/dev/null | head -n 1 || true; }
+    leave_field() { :; } # nothing needed before the next field is clicked
     ;;
   ibus)
     # Its own settings held in memory, the GTK panel for the candidate window, no XIM.
@@ -79,14 +80,14 @@ PROFILE
     im_on() { wait_until "libpinyin was not switched on" engine_is libpinyin; }
     im_off() { wait_until "libpinyin was not switched off" engine_is xkb:us::eng; }
     candidates() { xdotool search --onlyvisible --name '^ibus-ui-gtk3$' 2>/dev/null | head -n 1 || true; }
+    # Off, and the candidate window gone, before the next field is clicked: after a commit
+    # IBus 1.5.32's panel (Debian 13) keeps an empty candidate window open under the cursor,
+    # in either field, where it covers the field below and takes the click.
+    leave_field() { im_off; wait_until "the candidate window stayed open" test -z "$(candidates)"; }
     ;;
   *) fail "unknown framework '$framework' (known: ibus, fcitx5)" ;;
 esac
 observe() { tail -n 3 "$work/fields.log"; }
-# leave_field: the input method off and its candidate window gone before the next field is
-# clicked. After a commit IBus 1.5.32's panel can keep an empty candidate window open under
-# the cursor (Debian 13, in both fields), where it covers the field below and takes the click.
-leave_field() { im_off; wait_until "the candidate window stayed open" test -z "$(candidates)"; }
 
 start_program "$fields" "$wide" >"$work/fields.log" 2>&1
 win=$(timeout 20 xdotool search --sync --onlyvisible --name '^Fields$' | head -n 1) ||
