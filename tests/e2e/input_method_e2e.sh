@@ -90,8 +90,10 @@ esac
 observe() { tail -n 3 "$work/fields.log"; }
 
 start_program "$fields" "$wide" >"$work/fields.log" 2>&1
-win=$(timeout 20 xdotool search --sync --onlyvisible --name '^Fields$' | head -n 1) ||
-  fail "no window named Fields appeared"
+# Searched again and again rather than with --sync: a window that goes while xdotool walks
+# the tree (the IBus panel's come and go as it starts) ends xdotool with an X error.
+fields_shown() { win=$(xdotool search --onlyvisible --name '^Fields$' 2>/dev/null | head -n 1) && [ -n "$win" ]; }
+wait_until "no window named Fields appeared" fields_shown
 xdotool windowfocus --sync "$win"
 
 # field_picture FILE Y: the pixels inside the frame of the field at Y in the window, once
