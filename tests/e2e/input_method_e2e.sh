@@ -64,6 +64,7 @@ PROFILE
     im_off() { fcitx5-remote -c; wait_until "pinyin was not switched off" test "$(fcitx5-remote)" = 1; }
     candidates() { xdotool search --onlyvisible --name '^Fcitx5 Input Window$' 2>/dev/null | head -n 1 || true; }
     leave_field() { :; } # nothing needed before the next field is clicked
+    im_state() { fcitx5-remote; }
     ;;
   ibus)
     # Its own settings held in memory, the GTK panel for the candidate window, no XIM.
@@ -84,10 +85,17 @@ PROFILE
     # IBus 1.5.32's panel (Debian 13) keeps an empty candidate window open under the cursor,
     # in either field, where it covers the field below and takes the click.
     leave_field() { im_off; wait_until "the candidate window stayed open" test -z "$(candidates)"; }
+    im_state() { ibus engine; }
     ;;
   *) fail "unknown framework '$framework' (known: ibus, fcitx5)" ;;
 esac
-observe() { tail -n 3 "$work/fields.log"; }
+# What a failed wait shows: the fields' last texts, the input method's state (fcitx5-remote:
+# 0 no input context focused, 1 off, 2 on; IBus: the engine) and the framework's last words.
+observe() {
+  tail -n 3 "$work/fields.log"
+  echo "input method state: $(im_state 2>&1)"
+  tail -n 5 "$work/framework.log"
+}
 
 start_program "$fields" "$wide" >"$work/fields.log" 2>&1
 # Searched again and again rather than with --sync: a window that goes while xdotool walks
