@@ -60,8 +60,11 @@ PROFILE
     }
     wait_until "fcitx5 did not start" owned
     export QT_IM_MODULE=fcitx
-    im_on() { fcitx5-remote -o; wait_until "pinyin was not switched on" test "$(fcitx5-remote)" = 2; }
-    im_off() { fcitx5-remote -c; wait_until "pinyin was not switched off" test "$(fcitx5-remote)" = 1; }
+    # Asked again on each try (a "$(...)" in wait_until's arguments would be asked once):
+    # right after a click the field's input context may not have reached fcitx5 yet (0).
+    state_is() { [ "$(fcitx5-remote)" = "$1" ]; }
+    im_on() { fcitx5-remote -o; wait_until "pinyin was not switched on" state_is 2; }
+    im_off() { fcitx5-remote -c; wait_until "pinyin was not switched off" state_is 1; }
     candidates() { xdotool search --onlyvisible --name '^Fcitx5 Input Window$' 2>/dev/null | head -n 1 || true; }
     leave_field() { :; } # nothing needed before the next field is clicked
     im_state() { fcitx5-remote; }
@@ -84,7 +87,8 @@ PROFILE
     # Off, and the candidate window gone, before the next field is clicked: after a commit
     # IBus 1.5.32's panel (Debian 13) keeps an empty candidate window open under the cursor,
     # in either field, where it covers the field below and takes the click.
-    leave_field() { im_off; wait_until "the candidate window stayed open" test -z "$(candidates)"; }
+    no_candidates() { [ -z "$(candidates)" ]; }
+    leave_field() { im_off; wait_until "the candidate window stayed open" no_candidates; }
     im_state() { ibus engine; }
     ;;
   *) fail "unknown framework '$framework' (known: ibus, fcitx5)" ;;
