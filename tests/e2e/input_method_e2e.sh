@@ -60,9 +60,14 @@ PROFILE
     }
     wait_until "fcitx5 did not start" owned
     export QT_IM_MODULE=fcitx
-    im_on() { fcitx5-remote -o; wait_until "pinyin was not switched on" test "$(fcitx5-remote)" = 2; }
-    im_off() { fcitx5-remote -c; wait_until "pinyin was not switched off" test "$(fcitx5-remote)" = 1; }
+    # Asked again on each try (a "$(...)" in wait_until's arguments would be asked once):
+    # right after a click the field's input context may not have reached fcitx5 yet (0).
+    state_is() { [ "$(fcitx5-remote)" = "$1" ]; }
+    im_on() { fcitx5-remote -o; wait_until "pinyin was not switched on" state_is 2; }
+    im_off() { fcitx5-remote -c; wait_until "pinyin was not switched off" state_is 1; }
     candidates() { xdotool search --onlyvisible --name '^Fcitx5 Input Window$' 2>/dev/null | head -n 1 || true; }
+    leave_field() { :; } # nothing needed before the next field is clicked
+    im_state() { fcitx5-remote; }
     ;;
   ibus)
     # Its own settings held in memory, the GTK panel for the candidate window, no XIM.
@@ -79,14 +84,28 @@ PROFILE
     im_on() { wait_until "libpinyin was not switched on" engine_is libpinyin; }
     im_off() { wait_until "libpinyin was not switched off" engine_is xkb:us::eng; }
     candidates() { xdotool search --onlyvisible --name '^ibus-ui-gtk3$' 2>/dev/null | head -n 1 || true; }
+    # Off, and the candidate window gone, before the next field is clicked: after a commit
+    # IBus 1.5.32's panel (Debian 13) keeps an empty candidate window open under the cursor,
+    # in either field, where it covers the field below and takes the click.
+    no_candidates() { [ -z "$(candidates)" ]; }
+    leave_field() { im_off; wait_until "the candidate window stayed open" no_candidates; }
+    im_state() { ibus engine; }
     ;;
   *) fail "unknown framework '$framework' (known: ibus, fcitx5)" ;;
 esac
-observe() { tail -n 3 "$work/fields.log"; }
+# What a failed wait shows: the fields' last texts, the input method's state (fcitx5-remote:
+# 0 no input context focused, 1 off, 2 on; IBus: the engine) and the framework's last words.
+observe() {
+  tail -n 3 "$work/fields.log"
+  echo "input method state: $(im_state 2>&1)"
+  tail -n 5 "$work/framework.log"
+}
 
 start_program "$fields" "$wide" >"$work/fields.log" 2>&1
-win=$(timeout 20 xdotool search --sync --onlyvisible --name '^Fields$' | head -n 1) ||
-  fail "no window named Fields appeared"
+# Searched again and again rather than with --sync: a window that goes while xdotool walks
+# the tree (the IBus panel's come and go as it starts) ends xdotool with an X error.
+fields_shown() { win=$(xdotool search --onlyvisible --name '^Fields$' 2>/dev/null | head -n 1) && [ -n "$win" ]; }
+wait_until "no window named Fields appeared" fields_shown
 xdotool windowfocus --sync "$win"
 
 # field_picture FILE Y: the pixels inside the frame of the field at Y in the window, once
@@ -129,6 +148,7 @@ for field in ours theirs; do
   candidate[$field]=
   [ -z "$popup" ] || candidate[$field]=$(geometry "$popup")
   xdotool key Escape
+  leave_field
   unset -n at
 done
 differ=$(compare -metric AE "${drawn[ours]}" "${drawn[theirs]}" null: 2>&1 || true)
@@ -161,6 +181,7 @@ for field in ours theirs; do
   xdotool key space
   wait_until "$field: nothing was committed after Ctrl+Z" \
     sh -c "tail -n 1 '$work/fields.log' | grep -q '^$field: .*[^ ]\$'"
+  leave_field
   unset -n at
 done
 last() { grep "^$1: " "$work/fields.log" | tail -n 1 | cut -d ' ' -f 2-; }
