@@ -173,3 +173,34 @@ states_of() {
   xprop -id "$1" WM_STATE _NET_WM_STATE 2>/dev/null |
     sed -n 's/.*window state: //p; s/^_NET_WM_STATE(ATOM) = //p' | tr '\n,' '  ' | tr -s ' '
 }
+
+# offer SELECTION FILE (X): puts FILE on the selection (clipboard or primary) and waits
+# until xclip, which serves it from a process of its own, has taken it: a paste before
+# that would get the old owner's text.
+offer() {
+  xclip -selection "$1" -i "$2"
+  local want
+  want=$(md5sum <"$2")
+  for _ in $(seq 100); do
+    [ "$(timeout 5 xclip -selection "$1" -o 2>/dev/null | md5sum)" = "$want" ] && return
+    sleep 0.1
+  done
+  fail "xclip did not take the $1 selection"
+}
+
+# expect_digest WHAT <TEXT (X): clicks "get md5" in the window $win, copies the output
+# field and waits for the clipboard to hold the digest of TEXT; the click waits behind
+# whatever the window is still doing.
+expect_digest() {
+  local expected got=
+  expected=$(digest_of_stdin)
+  xdotool mousemove --window "$win" 45 68 click 1  # Button1 at 8,56 75x25
+  xdotool mousemove --window "$win" 100 42 click 1 # Edit2 at 7,32 265x21
+  xdotool key ctrl+a ctrl+c
+  for _ in $(seq 600); do
+    got=$(timeout 5 xclip -o -selection clipboard 2>/dev/null | head -c 64 | tr -d '\0' || true)
+    [ "$got" = "$expected" ] && return
+    sleep 0.1
+  done
+  fail "the output shows '$got', expected '$expected' (the digest of $1)"
+}

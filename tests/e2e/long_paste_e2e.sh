@@ -16,35 +16,6 @@ work=$(mktemp -d)
 on_exit "rm -rf '$work'"
 private_runtime_dir
 
-# Puts a file on a selection, and waits until xclip, which serves it from a process of
-# its own, has taken the selection: a paste before that would get the old owner's text.
-offer() { # offer SELECTION FILE
-  xclip -selection "$1" -i "$2"
-  local want
-  want=$(md5sum <"$2")
-  for _ in $(seq 100); do
-    [ "$(timeout 5 xclip -selection "$1" -o 2>/dev/null | md5sum)" = "$want" ] && return
-    sleep 0.1
-  done
-  fail "xclip did not take the $1 selection"
-}
-
-# Clicks "get md5", copies the output field and waits for the clipboard to hold the digest
-# of FILE's bytes; the click waits behind whatever the window is still doing.
-expect_digest() { # expect_digest FILE
-  local expected got=
-  expected=$(digest_of_stdin <"$1")
-  xdotool mousemove --window "$win" 45 68 click 1  # Button1 at 8,56 75x25
-  xdotool mousemove --window "$win" 100 42 click 1 # Edit2 at 7,32 265x21
-  xdotool key ctrl+a ctrl+c
-  for _ in $(seq 600); do
-    got=$(timeout 5 xclip -o -selection clipboard 2>/dev/null | head -c 64 | tr -d '\0' || true)
-    [ "$got" = "$expected" ] && return
-    sleep 0.1
-  done
-  fail "the output shows '$got', expected '$expected' (the digest of $(head -c 40 "$1")...)"
-}
-
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$pid/stat"; }
 
 start_program "$program"
@@ -60,7 +31,7 @@ offer primary "$work/primary"
 xdotool mousemove --window "$win" 100 18 click 1 # Edit1 at 8,8 265x21
 xdotool key ctrl+v
 xdotool click 2 # the selection, pasted where the middle button puts the cursor: the end
-expect_digest "$work/shown"
+expect_digest "the text shown" <"$work/shown"
 
 # 16 MiB of words on one line, then a line break and a second line.
 phrase='lorem ipsum dolor sit amet, consectetur adipiscing elit '
@@ -71,7 +42,7 @@ truncate -s 16777216 "$work/line"
 offer clipboard "$work/clip"
 xdotool mousemove --window "$win" 100 18 click 1
 xdotool key ctrl+a ctrl+v
-expect_digest "$work/line"
+expect_digest "the line pasted" <"$work/line"
 
 # The same line without a break, then a key typed at its end: the field keeps the
 # clipboard's text itself and makes room to type in it.
@@ -79,7 +50,7 @@ offer clipboard "$work/line"
 { cat "$work/line"; printf x; } >"$work/typed"
 xdotool mousemove --window "$win" 100 18 click 1
 xdotool key ctrl+a ctrl+v x
-expect_digest "$work/typed"
+expect_digest "the line and the key typed" <"$work/typed"
 
 # Back in the input: the text is shown, and the idle window leaves the CPU alone.
 xdotool mousemove --window "$win" 100 18 click 1

@@ -18,34 +18,6 @@ work=$(mktemp -d)
 on_exit "rm -rf '$work'"
 private_runtime_dir
 
-# As long_paste_e2e.sh offers a file: once xclip serves it.
-offer() { # offer FILE
-  xclip -selection clipboard -i "$1"
-  local want
-  want=$(md5sum <"$1")
-  for _ in $(seq 100); do
-    [ "$(timeout 5 xclip -selection clipboard -o 2>/dev/null | md5sum)" = "$want" ] && return
-    sleep 0.1
-  done
-  fail "xclip did not take the clipboard"
-}
-
-# Clicks "get md5", copies the output field and waits for the clipboard to hold the
-# digest of what stdin gives.
-expect_digest() { # expect_digest WHAT <TEXT
-  local expected got=
-  expected=$(digest_of_stdin)
-  xdotool mousemove --window "$win" 45 68 click 1  # Button1 at 8,56 75x25
-  xdotool mousemove --window "$win" 100 42 click 1 # Edit2 at 7,32 265x21
-  xdotool key ctrl+a ctrl+c
-  for _ in $(seq 300); do
-    got=$(timeout 5 xclip -o -selection clipboard 2>/dev/null | head -c 64 | tr -d '\0' || true)
-    [ "$got" = "$expected" ] && return
-    sleep 0.1
-  done
-  fail "the output shows '$got', expected '$expected' (the digest of $1)"
-}
-
 # Room for MIB more mebibytes than the program's address space takes now, or no limit.
 limit_room() { # limit_room MIB
   local size
@@ -83,7 +55,7 @@ xdotool windowfocus --sync "$win"
 # 64 MiB on one line: 128 MiB as the field's text, with 96 MiB of room.
 head -c 67108864 /dev/zero | tr '\0' a >"$work/big"
 retype "keep me"
-offer "$work/big"
+offer clipboard "$work/big"
 limit_room 96
 xdotool key ctrl+v
 expect_one_report "a paste too big"
@@ -107,7 +79,7 @@ kill "$owner_pid" 2>/dev/null || true
 # 32 MiB in the field, all of it selected and typed over with 24 MiB of room: its UTF-16
 # copy would take 64 MiB.
 head -c 33554432 /dev/zero | tr '\0' b >"$work/long"
-offer "$work/long"
+offer clipboard "$work/long"
 xdotool mousemove --window "$win" 100 18 click 1
 xdotool key ctrl+a ctrl+v
 expect_digest "the 32 MiB pasted" <"$work/long"

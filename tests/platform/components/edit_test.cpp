@@ -41,6 +41,18 @@ void Paste(TEdit &Edit, const QString &Clip) {
   QTest::keyClick(&Edit, Qt::Key_V, Qt::ControlModifier);
 }
 
+// Opens the field's context menu and triggers its Paste.
+void PasteFromMenu(TEdit &Edit) {
+  QContextMenuEvent Event(QContextMenuEvent::Mouse, QPoint(5, 5), Edit.mapToGlobal(QPoint(5, 5)));
+  QApplication::sendEvent(&Edit, &Event);
+  auto *Menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+  ASSERT_NE(Menu, nullptr);
+  for (QAction *Action : Menu->actions())
+    if (Action->text().startsWith(QCoreApplication::translate("QLineEdit", "&Paste")))
+      Action->trigger();
+  Menu->close();
+}
+
 // Each line break ends what a paste keeps; what comes before the first stays whole.
 TEST(EditPaste, KeepsTheTextUpToTheFirstLineBreak) {
   const struct {
@@ -67,17 +79,7 @@ TEST(EditPaste, EveryPastePathKeepsOneLine) {
   const std::function<void(TEdit &)> Paths[] = {
       [](TEdit &Edit) { QTest::keyClick(&Edit, Qt::Key_V, Qt::ControlModifier); },
       [](TEdit &Edit) { QTest::keyClick(&Edit, Qt::Key_Insert, Qt::ShiftModifier); },
-      [](TEdit &Edit) {
-        QContextMenuEvent Event(QContextMenuEvent::Mouse, QPoint(5, 5),
-                                Edit.mapToGlobal(QPoint(5, 5)));
-        QApplication::sendEvent(&Edit, &Event);
-        auto *Menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-        ASSERT_NE(Menu, nullptr);
-        for (QAction *Action : Menu->actions())
-          if (Action->text().startsWith(QCoreApplication::translate("QLineEdit", "&Paste")))
-            Action->trigger();
-        Menu->close();
-      },
+      PasteFromMenu,
       [&Clip](TEdit &Edit) {
         QMimeData Data;
         Data.setText(Clip);
@@ -503,15 +505,7 @@ TEST(EditMemory, ARefusedEditIsReportedOnceAndTheFieldGoesOn) {
       {"the context menu's Paste", Nothing,
        [&](TEdit &Edit) {
          QApplication::clipboard()->setText(Big);
-         QContextMenuEvent Event(QContextMenuEvent::Mouse, QPoint(5, 5),
-                                 Edit.mapToGlobal(QPoint(5, 5)));
-         QApplication::sendEvent(&Edit, &Event);
-         auto *Menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-         ASSERT_NE(Menu, nullptr);
-         for (QAction *Action : Menu->actions())
-           if (Action->text().startsWith(QCoreApplication::translate("QLineEdit", "&Paste")))
-             Action->trigger();
-         Menu->close();
+         PasteFromMenu(Edit);
        }},
       {"a drop", // the cursor following the drag takes the selection away
        [&](TEdit &Edit) {
