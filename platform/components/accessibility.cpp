@@ -43,8 +43,7 @@ std::pair<qsizetype, qsizetype> SegmentAt(const TEdit &Edit, qsizetype Offset,
   const bool Words = Type == QTextBoundaryFinder::Word;
   constexpr qsizetype Margin = 16;
   for (qsizetype Around = 64;; Around *= 4) {
-    const qsizetype From = std::max<qsizetype>(0, Offset - Around);
-    const qsizetype To = std::min(Length, Offset + Around + 1);
+    const auto [From, To] = Edit.StretchAround(Offset, Offset + 1, Around);
     const QString Stretch = Edit.mid(From, To - From);
     QTextBoundaryFinder Finder(Type, Stretch);
     const auto Begins = [&](qsizetype At) {

@@ -143,7 +143,7 @@ void TEdit::Inserted(qsizetype At, qsizetype Length) {
     QAccessible::updateAccessibility(&Event);
   });
   if (Offered)
-    static_cast<TSelectionOffer *>(Offered.data())->Edited(At, Length, 0);
+    Offered->Edited(At, Length, 0);
   View.Invalidate();
 }
 
@@ -153,7 +153,7 @@ void TEdit::Removing(qsizetype At, qsizetype Length) {
     QAccessible::updateAccessibility(&Event);
   });
   if (Offered)
-    static_cast<TSelectionOffer *>(Offered.data())->Edited(At, 0, Length);
+    Offered->Edited(At, 0, Length);
   View.Invalidate();
 }
 
@@ -164,7 +164,7 @@ void TEdit::Replacing(const QString &Text) {
     QAccessible::updateAccessibility(&Event);
   });
   if (Offered) // the text it names is about to go
-    static_cast<TSelectionOffer *>(Offered.data())->Keep();
+    Offered->Keep();
   View.TextReplaced();
 }
 
@@ -221,11 +221,11 @@ void TEdit::ResetInputMethod() {
     QGuiApplication::inputMethod()->reset();
 }
 
-void TEdit::Copy(const QString &Text) {
+void TEdit::PutOnClipboard(const QString &Text) {
   QGuiApplication::clipboard()->setText(Text);
 }
 
-void TEdit::Paste(QClipboard::Mode Mode) {
+void TEdit::PasteFromClipboard(QClipboard::Mode Mode) {
   PasteLine(Mode);
 }
 

@@ -19,10 +19,11 @@
 #include <QWidget>
 
 class QMenu;
-class QMimeData;
 class QStyleOptionFrame;
 
 namespace platform {
+
+class TSelectionOffer;
 
 class TEdit : public QWidget, public TControl, private TLineControl::TListener {
   Q_OBJECT
@@ -37,6 +38,10 @@ public:
   QString text() const { return Control.text(); }
   qsizetype length() const { return Control.length(); }
   QString mid(qsizetype From, qsizetype Length) const { return Control.mid(From, Length); }
+  std::pair<qsizetype, qsizetype> StretchAround(qsizetype Low, qsizetype High,
+                                                qsizetype Reach) const {
+    return Control.StretchAround(Low, High, Reach);
+  }
   void setText(const QString &Text);
   void clear() { Control.clear(); }
   qsizetype cursorPosition() const { return Control.cursorPosition(); }
@@ -131,8 +136,8 @@ private:
   void Finished() override;
   void CommitInputMethod() override;
   void ResetInputMethod() override;
-  void Copy(const QString &Text) override;
-  void Paste(QClipboard::Mode Mode) override;
+  void PutOnClipboard(const QString &Text) override;
+  void PasteFromClipboard(QClipboard::Mode Mode) override;
 
   const QWidget *Measured() const;
   void initStyleOption(QStyleOptionFrame *Option) const;
@@ -152,7 +157,7 @@ private:
   TLineView View{Control};
 
   // What this field offers as the X11 primary selection, while the offer lasts.
-  QPointer<QMimeData> Offered;
+  QPointer<TSelectionOffer> Offered;
   // The text being dragged out of this field, [DraggedFrom, DraggedTo), while it is.
   qsizetype DraggedFrom = 0, DraggedTo = 0;
 

@@ -163,12 +163,8 @@ void TEditHistory::Undo(TGapBuffer &Chars, TState &State, const TChanged &Change
         continue;
       }
       --Done;
-      if (Done > 0) {
-        const TType Next = Records[Done - 1].Type;
-        if (Next != Step.Type && Next < RemoveSelection &&
-            (Step.Type < RemoveSelection || Next == Separator))
-          break;
-      }
+      if (Done > 0 && StepsApart(Records[Done - 1].Type, Step.Type))
+        break;
     }
   } catch (...) {
     for (std::size_t I = Done; I < Start; ++I) // the applied records, the last first
@@ -209,12 +205,8 @@ void TEditHistory::Redo(TGapBuffer &Chars, TState &State, const TChanged &Change
         break;
       }
       ++Done;
-      if (Done < Records.size()) {
-        const TType Next = Records[Done].Type;
-        if (Next != Step.Type && Step.Type < RemoveSelection && Next != Separator &&
-            (Next < RemoveSelection || Step.Type == Separator))
-          break;
-      }
+      if (Done < Records.size() && StepsApart(Step.Type, Records[Done].Type))
+        break;
     }
   } catch (...) {
     for (std::size_t I = Done; I-- > Start;)

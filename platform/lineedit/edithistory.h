@@ -76,6 +76,15 @@ private:
   static bool IsRun(const TRecord &Record) {
     return Record.Type != Separator && Record.Type != SetSelection;
   }
+  // Whether undo and redo stop between two records next to each other, Earlier and Later,
+  // as Qt's line edit groups them: records of a kind are one step; a selection's records
+  // (its removal, the marker of it) are one step with the record after them, and with
+  // the record before them unless that is a separator; a separator is the last record of
+  // the step before it.
+  static bool StepsApart(TType Earlier, TType Later) {
+    return Earlier != Later && Earlier < RemoveSelection && Later != Separator &&
+           (Later < RemoveSelection || Earlier == Separator);
+  }
   // Drops what could be redone and ends a step if one is due; returns the record a new
   // run may extend. Extendable tells which that will be, changing nothing.
   TRecord *Open(const TState &Before);

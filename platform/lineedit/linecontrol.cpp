@@ -1,6 +1,7 @@
 #include "platform/lineedit/linecontrol.h"
 
 #include "platform/desktop/keyscheme.h"
+#include "platform/lineedit/linetext.h"
 #include "platform/lineedit/wordboundary.h"
 
 #include <QInputMethodEvent>
@@ -8,17 +9,10 @@
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
-#include <cstdint>
 #include <tuple>
 
 namespace platform {
 namespace {
-
-// CR, LF, U+2028 or U+2029; without branches, so that a loop over a text's characters
-// becomes vector code.
-bool IsLineBreak(char16_t C) {
-  return (C == u'\r') | (C == u'\n') | ((C | 1) == QChar::ParagraphSeparator);
-}
 
 // Text accepted from a key press as typed text, as Qt's own text controls accept it.
 bool IsTypedText(const QKeyEvent &Event) {
@@ -37,29 +31,6 @@ bool IsTypedText(const QKeyEvent &Event) {
 }
 
 } // namespace
-
-QString FirstLine(const QString &Text) {
-  return Text.left(FirstLineLength(Text)); // the text itself, shared, when it has no break
-}
-
-qsizetype FirstLineLength(QStringView Text) {
-  // A pasted text of megabytes mostly has no break at all: the search reads a block at
-  // a time, a loop of vector instructions, and looks closer only at a block with one.
-  constexpr qsizetype Block = 64;
-  const char16_t *Chars = Text.utf16();
-  const qsizetype Size = Text.size();
-  qsizetype At = 0;
-  for (; At + Block <= Size; At += Block) {
-    std::uint16_t Breaks = 0; // as wide as a character: the compiler's vectors hold 16 bits
-    for (qsizetype I = 0; I < Block; ++I)
-      Breaks |= std::uint16_t(IsLineBreak(Chars[At + I]));
-    if (Breaks != 0)
-      break;
-  }
-  while (At < Size && !IsLineBreak(Chars[At]))
-    ++At;
-  return At;
-}
 
 // --- telling the listener ----------------------------------------------------------------
 
@@ -337,7 +308,7 @@ void TLineControl::Paste(QString Text) {
 void TLineControl::cut() {
   if (ReadOnly || !hasSelectedText())
     return;
-  Listener.Copy(selectedText());
+  Listener.PutOnClipboard(selectedText());
   del();
 }
 
@@ -495,7 +466,7 @@ TLineControl::TKeyResult TLineControl::ProcessKey(const QKeyEvent &Event) {
   const int Forward = IsRightToLeft() ? -1 : 1;
   const auto Copy = [this] {
     if (hasSelectedText())
-      Listener.Copy(selectedText());
+      Listener.PutOnClipboard(selectedText());
   };
   bool Unknown = false;
   // The keys keep what is being composed, as in Qt's line edit: only undo() and redo()
@@ -512,10 +483,10 @@ TLineControl::TKeyResult TLineControl::ProcessKey(const QKeyEvent &Event) {
     Copy();
   } else if (Event.matches(K::Paste)) {
     if (!ReadOnly)
-      Listener.Paste(Event.modifiers() == (Qt::ControlModifier | Qt::ShiftModifier) &&
-                             Event.key() == Qt::Key_Insert
-                         ? QClipboard::Selection
-                         : QClipboard::Clipboard);
+      Listener.PasteFromClipboard(Event.modifiers() == (Qt::ControlModifier | Qt::ShiftModifier) &&
+                                          Event.key() == Qt::Key_Insert
+                                      ? QClipboard::Selection
+                                      : QClipboard::Clipboard);
   } else if (Event.matches(K::Cut)) {
     cut();
   } else if (Event.matches(K::DeleteEndOfLine)) {

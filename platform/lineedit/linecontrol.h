@@ -8,6 +8,7 @@
 
 #include "platform/lineedit/edithistory.h"
 #include "platform/lineedit/gapbuffer.h"
+#include "platform/lineedit/linetext.h"
 #include "platform/lineedit/paragraphdirection.h"
 
 #include <QClipboard>
@@ -21,12 +22,6 @@ class QInputMethodEvent;
 class QKeyEvent;
 
 namespace platform {
-
-// The text a single-line field keeps of a pasted or dropped text: everything before the
-// first line break (CR, LF, CRLF, U+2028 or U+2029), so what the field shows is what
-// it holds; and how long that is.
-QString FirstLine(const QString &Text);
-qsizetype FirstLineLength(QStringView Text);
 
 class TLineControl {
 public:
@@ -52,11 +47,12 @@ public:
     // of the two, once.
     virtual void Finished() = 0;
     // Requests: end the input method's composition (committing it, which comes back as
-    // an input method event), or drop it; put text on the clipboard; paste from it.
+    // an input method event), or drop it; put text on the clipboard; paste the clipboard
+    // (or the X11 selection) into the control, its first line.
     virtual void CommitInputMethod() = 0;
     virtual void ResetInputMethod() = 0;
-    virtual void Copy(const QString &Text) = 0;
-    virtual void Paste(QClipboard::Mode Mode) = 0;
+    virtual void PutOnClipboard(const QString &Text) = 0;
+    virtual void PasteFromClipboard(QClipboard::Mode Mode) = 0;
   };
 
   // What a key did: not the field's (the window may use it), typed text, or a command.

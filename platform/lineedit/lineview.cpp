@@ -58,7 +58,7 @@ void TLineView::Invalidate() {
 }
 
 void TLineView::TextReplaced() {
-  Scroll.FromLeftEnd = true;
+  Scroll.Kind = TScroll::FromLeftEnd;
   Stale = true;
 }
 
@@ -70,7 +70,7 @@ void TLineView::Update(const QFont &NewFont) {
   Font = NewFont;
   // Around the cursor, and around the character at the left edge while it is near.
   qsizetype Low = Cursor, High = Cursor;
-  if (!Scroll.Whole && !Scroll.FromLeftEnd && std::abs(Scroll.At - Cursor) < Reach) {
+  if (Scroll.Kind == TScroll::AtCharacter && std::abs(Scroll.At - Cursor) < Reach) {
     Low = std::min(Low, Scroll.At);
     High = std::max(High, Scroll.At);
   }
@@ -119,10 +119,11 @@ int TLineView::Baseline() const {
 
 int TLineView::ScrollIn() const {
   const TStretch &View = *Stretch;
-  if (Scroll.Whole && View.Whole)
+  // In a line of the whole text, its left end is where the line starts.
+  if (Scroll.Kind != TScroll::AtCharacter && View.Whole)
     return Scroll.Pixels;
   const bool RightToLeft = Control.IsRightToLeft();
-  if (Scroll.FromLeftEnd) {
+  if (Scroll.Kind == TScroll::FromLeftEnd) {
     // The left end is the text's end in a right-to-left text.
     const qsizetype LeftEnd = RightToLeft ? Control.length() : 0;
     if (LeftEnd >= View.From && LeftEnd <= View.To)
@@ -170,9 +171,8 @@ int TLineView::NextScroll(const QRect &Contents) const {
 int TLineView::ScrollToCursor(const QRect &Contents) {
   const TStretch &View = *Stretch;
   const int Hs = NextScroll(Contents);
+  Scroll.Kind = View.Whole ? TScroll::InWholeLine : TScroll::AtCharacter;
   Scroll.Pixels = Hs;
-  Scroll.Whole = View.Whole;
-  Scroll.FromLeftEnd = false;
   Scroll.At = View.Global(View.Line().xToCursor(Hs, QTextLine::CursorOnCharacter));
   Scroll.Into = Hs - View.X(Scroll.At);
   return Hs;

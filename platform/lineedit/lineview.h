@@ -67,11 +67,17 @@ private:
   // only a stretch is laid out, it is kept as the character at the left edge and how far
   // into it the edge falls, which later stretches can find again.
   struct TScroll {
-    int Pixels = 0;           // in the line that was laid out then
-    bool Whole = true;        // that line was the whole text: Pixels holds as it stands
-    qsizetype At = 0;         // else the character at the left edge,
-    qreal Into = 0;           // and how far into it the edge falls;
-    bool FromLeftEnd = false; // or, the text replaced since: Pixels from the line's left end
+    enum TKind {
+      InWholeLine, // Pixels, in a line of the whole text: they hold while the text is laid
+                   // out whole, else the character at the edge does
+      AtCharacter, // At and Into: the character at the left edge, and how far into it
+                   // the edge falls
+      FromLeftEnd  // the text replaced since: Pixels from the line's left end
+    };
+    TKind Kind = InWholeLine;
+    int Pixels = 0; // in the line that was laid out then
+    qsizetype At = 0;
+    qreal Into = 0;
   };
 
   // The scroll in the current stretch's pixels.

@@ -88,14 +88,6 @@ template <bool Forward> qsizetype RunLength(QStringView Piece, TClass Run) {
 
 } // namespace
 
-QString Displayed(QString Text) {
-  for (QChar &C : Text)
-    if ((C.unicode() < 0x20 && C != u'\t') || C == QChar::LineSeparator ||
-        C == QChar::ParagraphSeparator)
-      C = u' ';
-  return Text;
-}
-
 qsizetype WordBoundary(const TGapBuffer &Chars, qsizetype From, bool Forward) {
   const qsizetype Size = Chars.size();
   for (qsizetype At = std::clamp<qsizetype>(From, 0, Size);;) {

@@ -4,14 +4,11 @@
 #pragma once
 
 #include "platform/lineedit/gapbuffer.h"
+#include "platform/lineedit/linetext.h"
 
 #include <QString>
 
 namespace platform {
-
-// The text as a field shows it: control characters and separators as spaces, so that a
-// font without glyphs for them draws no boxes. Word moves are judged on it too.
-QString Displayed(QString Text);
 
 // Where a move by one word from From stops, forward or back: exactly where
 // QTextLayout's SkipWords move stops in the whole displayed text. Qt finds it in a short

@@ -21,6 +21,12 @@ run_exit_commands() {
   done
 }
 trap run_exit_commands EXIT
+# A command that fails outside a condition ends the test (set -e); say which, so that no
+# failure ends it in silence. errtrace: in functions too; not where set -e is off (in a
+# command substitution), as there a failure ends nothing.
+set -o errtrace
+# shellcheck disable=SC2154 # test_name is the sourcing test's
+trap '[[ $- != *e* ]] || echo "${test_name:-e2e}: line $LINENO: \"$BASH_COMMAND\" failed (exit $?)" >&2' ERR
 
 # fail MESSAGE...: says what went wrong, after the test's name, and ends the test with
 # exit code 1.
@@ -73,14 +79,15 @@ close_window() {
   expect_exit "its window was closed" "${3:-$pid}"
 }
 
-# start_mutter LOG ARG...: starts GNOME's compositor, mutter, with ARGs (headless or nested,
-# with or without XWayland, its --wayland-display), its output in LOG; sets mutter_pid and
-# stops it, waiting for it, when the test ends. Variables set before the call (the nested
-# screen's MUTTER_DEBUG_DUMMY_MODE_SPECS, say) reach it.
+# start_mutter LOG ARG...: starts GNOME's compositor, mutter (or the one MUTTER names:
+# gnome-shell), with ARGs (headless or nested, with or without XWayland, its
+# --wayland-display), its output in LOG; sets mutter_pid and stops it, waiting for it,
+# when the test ends. Variables set before the call (the nested screen's
+# MUTTER_DEBUG_DUMMY_MODE_SPECS, say) reach it.
 start_mutter() {
   local log=$1
   shift
-  mutter "$@" >"$log" 2>&1 &
+  "${MUTTER:-mutter}" "$@" >"$log" 2>&1 &
   mutter_pid=$!
   on_exit "kill $mutter_pid 2>/dev/null && wait $mutter_pid 2>/dev/null"
 }

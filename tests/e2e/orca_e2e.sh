@@ -112,7 +112,8 @@ start_orca() {
   # was not up soon enough (a busy machine), Orca 48 found no speech server, failed to
   # fall back, and its first words ("Screen reader on.") were never said. No idle
   # timeout: it lives as long as the test.
-  speech-dispatcher -d -t 0 >"$work/speech-dispatcher.log" 2>&1
+  speech-dispatcher -d -t 0 >"$work/speech-dispatcher.log" 2>&1 ||
+    fail "speech-dispatcher did not start: $(cat "$work/speech-dispatcher.log")"
   wait_until "speech-dispatcher to listen" test -S "$XDG_RUNTIME_DIR/speech-dispatcher/speechd.sock"
   orca --user-prefs "$work/orca" ${MD5TEXT_ORCA_DEBUG:+--debug-file "$MD5TEXT_ORCA_DEBUG"} \
     >"$work/orca.log" 2>&1 &

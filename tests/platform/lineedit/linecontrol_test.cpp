@@ -53,8 +53,8 @@ public:
   void Finished() override {}
   void CommitInputMethod() override {}
   void ResetInputMethod() override {}
-  void Copy(const QString &Text) override { QApplication::clipboard()->setText(Text); }
-  void Paste(QClipboard::Mode Mode) override {
+  void PutOnClipboard(const QString &Text) override { QApplication::clipboard()->setText(Text); }
+  void PasteFromClipboard(QClipboard::Mode Mode) override {
     Control->Paste(QApplication::clipboard()->text(Mode));
   }
 };
@@ -149,24 +149,9 @@ TEST(LineControl, TellsItsListenerEachChangeInOrder) {
   }
 }
 
-// The first line ends at the first break of any kind, wherever it falls against the
-// blocks the search reads at a time, and at nothing else. A paste into an empty field
-// holds the clipboard's text itself, shared or not, and edits, undoes and redoes as any
-// paste, leaving the text it was given as it was.
-TEST(LineControl, PastesTheFirstLineFoundAnywhere) {
-  for (const char16_t Break : {u'\n', u'\r', u'\u2028', u'\u2029'})
-    for (const qsizetype At : {0, 1, 63, 64, 65, 127, 128, 200, 299}) {
-      QString Text(300, u'x');
-      Text[At] = Break;
-      Text[At == 299 ? 0 : 299] = At == 299 ? u'x' : u'\n'; // a later break changes nothing
-      EXPECT_EQ(platform::FirstLineLength(Text), At) << "U+" << int(Break) << " at " << At;
-    }
-  for (const char16_t Other : {u'\t', u'\v', u'\f', u'\u010A', u'\u010D', u'\u2027', u'\u202A'}) {
-    const QString Text = QString(100, u'x') + Other + QString(100, u'y');
-    EXPECT_EQ(platform::FirstLineLength(Text), Text.size()) << "U+" << int(Other);
-  }
-  EXPECT_EQ(platform::FirstLineLength(u""), 0);
-
+// A paste into an empty field holds the clipboard's first line itself, shared or not,
+// and edits, undoes and redoes as any paste, leaving the text it was given as it was.
+TEST(LineControl, PastesTheFirstLine) {
   TRecorder Recorder;
   TLineControl Control(Recorder);
   Recorder.Control = &Control;
@@ -218,8 +203,8 @@ public:
   void Finished() override {}
   void CommitInputMethod() override {}
   void ResetInputMethod() override {}
-  void Copy(const QString &) override {}
-  void Paste(QClipboard::Mode) override {}
+  void PutOnClipboard(const QString &) override {}
+  void PasteFromClipboard(QClipboard::Mode) override {}
 };
 
 // What a field shows and keeps, its undo history read by undoing it all and redoing it

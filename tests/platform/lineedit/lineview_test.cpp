@@ -61,8 +61,8 @@ private:
   void Finished() override {}
   void CommitInputMethod() override {}
   void ResetInputMethod() override {}
-  void Copy(const QString &) override {}
-  void Paste(QClipboard::Mode) override {}
+  void PutOnClipboard(const QString &) override {}
+  void PasteFromClipboard(QClipboard::Mode) override {}
 };
 
 TEST(LineView, AShortTextStaysAlignedToItsReadingDirection) {
