@@ -27,6 +27,11 @@ trap run_exit_commands EXIT
 set -o errtrace
 # shellcheck disable=SC2154 # test_name is the sourcing test's
 trap '[[ $- != *e* ]] || echo "${test_name:-e2e}: line $LINENO: \"$BASH_COMMAND\" failed (exit $?)" >&2' ERR
+# And a test ended by a signal says so, where it would have ended without a word.
+for signal in HUP INT TERM; do
+  # shellcheck disable=SC2064 # the signal's name, now
+  trap "fail 'ended by SIG$signal'" "$signal"
+done
 
 # fail MESSAGE...: says what went wrong, after the test's name, and ends the test with
 # exit code 1.
