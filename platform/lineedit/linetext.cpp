@@ -1,5 +1,8 @@
 #include "platform/lineedit/linetext.h"
 
+#include <QLibraryInfo>
+#include <QVersionNumber>
+
 #include <cstdint>
 
 namespace platform {
@@ -37,9 +40,13 @@ qsizetype FirstLineLength(QStringView Text) {
 }
 
 QString Displayed(QString Text) {
+  // Qt's line edit shows U+FFFC as a space in Qt 6.4 (6.4.2 checked) and as itself in Qt
+  // 6.8 (6.8.2 checked): the Qt the program runs with decides.
+  static const bool ObjectAsSpace = QLibraryInfo::version() < QVersionNumber(6, 8);
+  const QChar Object = ObjectAsSpace ? QChar(QChar::ObjectReplacementCharacter) : QChar(u' ');
   for (QChar &C : Text)
     if ((C.unicode() < 0x20 && C != u'\t') || C == QChar::LineSeparator ||
-        C == QChar::ParagraphSeparator || C == QChar::ObjectReplacementCharacter)
+        C == QChar::ParagraphSeparator || C == Object)
       C = u' ';
   return Text;
 }

@@ -13,9 +13,10 @@ namespace platform {
 QString FirstLine(const QString &Text);
 qsizetype FirstLineLength(QStringView Text);
 
-// The text as a field shows it: control characters, the line and paragraph separators and
-// the object replacement character (U+FFFC) as spaces, as Qt's line edit shows them, so
-// that a font without glyphs for them draws no boxes. Word moves are judged on it too.
+// The text as a field shows it: control characters, the line and paragraph separators
+// and, where Qt's line edit does so (before Qt 6.8), the object replacement character
+// (U+FFFC) as spaces, as Qt's line edit shows them, so that a font without glyphs for
+// them draws no boxes. Word moves are judged on it too.
 QString Displayed(QString Text);
 
 } // namespace platform

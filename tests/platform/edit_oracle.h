@@ -59,8 +59,8 @@ inline const std::vector<TOracleText> &OracleTexts() {
       {"one word of 5,000 hex digits", HexDigits(5000)},
       // Letters of two bytes and of two code units: a removed run must come back whole.
       {"one word of 3,000 letters beyond Latin-1", QString(u"жΩ𝐀éß"_s).repeated(500)},
-      // Shown as a space, as Qt's line edit shows it, and moved over as one. (No text here
-      // ends in a word of one character: Qt's line edit (6.4 to 6.8) redoes its removal by
+      // Shown, and moved over, as Qt's line edit does: as a space before Qt 6.8. (No text here
+      // ends in a word of one character: Qt's line edit (6.4.2 checked) redoes its removal by
       // Ctrl+Backspace into a selection from -1 to 1, which paints the first character as
       // selected.)
       {"object replacement characters", u"an \uFFFC in words, \uFFFC\uFFFC and x\uFFFCyz"_s},

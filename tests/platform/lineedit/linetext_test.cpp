@@ -1,7 +1,9 @@
 // What the field keeps of a pasted text, and what it shows of the text it holds.
 #include "platform/lineedit/linetext.h"
 
+#include <QLibraryInfo>
 #include <QLineEdit>
+#include <QVersionNumber>
 
 #include <gtest/gtest.h>
 
@@ -32,8 +34,8 @@ TEST(LineText, FirstLineEndsAtTheFirstBreakOfAnyKind) {
 
 // Every code unit of the Latin, Greek, Cyrillic, Hebrew and Arabic blocks, of the
 // punctuation and symbol blocks and of the last 4,096 (the specials among them) is shown
-// as Qt's line edit shows it: those it draws as spaces (control characters but tab, the
-// separators, U+FFFC) and no others.
+// as the Qt that runs shows it in its line edit: those it draws as spaces (control
+// characters but tab, the separators, U+FFFC before Qt 6.8) and no others.
 TEST(LineText, ShowsEveryCharacterAsQtsLineEditDoes) {
   QString Units;
   for (const auto &[First, Last] : {std::pair{0x0000, 0x07FF}, {0x2000, 0x27FF}, {0xF000, 0xFFFF}})
@@ -46,7 +48,8 @@ TEST(LineText, ShowsEveryCharacterAsQtsLineEditDoes) {
   ASSERT_EQ(Shown.size(), Units.size());
   for (qsizetype At = 0; At < Units.size(); ++At)
     EXPECT_EQ(Ours[At], Shown[At]) << "U+" << std::hex << int(Units[At].unicode());
-  EXPECT_EQ(platform::Displayed(u"a\uFFFCb"_s), u"a b"_s);
+  EXPECT_EQ(platform::Displayed(u"a\uFFFCb"_s),
+            QLibraryInfo::version() < QVersionNumber(6, 8) ? u"a b"_s : u"a\uFFFCb"_s);
 }
 
 } // namespace
