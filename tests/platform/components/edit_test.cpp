@@ -392,7 +392,12 @@ TEST(EditLongText, MouseHitsWhatIsShown) {
         QTest::mouseMove(&Edit, QPoint(150, 10));
         QTest::mouseRelease(&Edit, Qt::LeftButton, {}, QPoint(150, 10));
       },
-      [](TEdit &Edit) { QTest::mouseDClick(&Edit, Qt::LeftButton, {}, QPoint(120, 10)); },
+      // QTest's double click on a widget ends with the button held, as a real one does
+      // not: released, so that the button is not held into the tests that follow.
+      [](TEdit &Edit) {
+        QTest::mouseDClick(&Edit, Qt::LeftButton, {}, QPoint(120, 10));
+        QTest::mouseRelease(&Edit, Qt::LeftButton, {}, QPoint(120, 10));
+      },
   };
   for (std::size_t I = 0; I < std::size(Gestures); ++I) {
     for (TField *Edit : {&Long, &Short}) {
