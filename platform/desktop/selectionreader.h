@@ -1,0 +1,77 @@
+// Reading the clipboard or the X11 primary selection without blocking the window. Qt's
+// own read (QClipboard::text) waits for the owner with the event loop stopped: seconds
+// frozen under an owner that never answers, and no limit under one that drips. Here the
+// event loop goes on while the text comes, each transport (X11, Wayland) on the
+// connection Qt holds, and every transfer has a limit.
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QClipboard>
+#include <QObject>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+
+namespace platform {
+
+// How a read ended.
+struct TSelectionText {
+  enum class TEnd {
+    Text,        // Text holds it, whole
+    NoText,      // no owner, or the owner has no text
+    TimedOut,    // the owner stopped sending, or took too long in all
+    OutOfMemory, // no memory for the text: nothing of it is kept
+  };
+  TEnd End = TEnd::NoText;
+  QString Text;
+};
+
+using TSelectionDone = std::function<void(TSelectionText)>;
+
+// A peer that sends nothing for this long is given up: long enough for a busy program to
+// answer, short enough that a user is not left wondering.
+inline constexpr std::chrono::milliseconds SelectionStallLimit{3000};
+// And any transfer after this long in all, however it drips.
+inline constexpr std::chrono::milliseconds SelectionTotalLimit{20000};
+
+// Reads Mode's text. Done is called once, on this thread: at once, before ReadSelection
+// returns, where the text is at hand (this program owns the selection, or the platform
+// has no transport of its own here, such as offscreen); otherwise from the event loop when
+// the text has come or the read is given up. Never after Context is destroyed.
+void ReadSelection(QClipboard::Mode Mode, QObject *Context, TSelectionDone Done);
+
+// Whether Mode has an owner now, asked without a transfer (the context menu's Paste).
+bool SelectionHasOwner(QClipboard::Mode Mode);
+
+// The bytes of one transfer as they come, its limits and its decoding: what every
+// transport shares, driven in the tests as a transport drives it.
+class TSelectionTransfer {
+public:
+  using TClock = std::chrono::steady_clock;
+  enum class TEncoding { Utf8, Latin1 };
+
+  TSelectionTransfer(TEncoding Encoding, TClock::time_point Start);
+
+  // One chunk, at Now. False when there is no memory for it: the transfer is then over,
+  // and Finish says so.
+  bool Append(QByteArrayView Chunk, TClock::time_point Now);
+  // Where the size is known beforehand (an X11 INCR transfer's lower bound), room for it
+  // at once; false when there is none.
+  bool Reserve(qsizetype Size);
+  // When the transfer is given up unless more comes first.
+  TClock::time_point Deadline() const;
+  bool Expired(TClock::time_point Now) const { return Now >= Deadline(); }
+  qsizetype Received() const { return Bytes.size(); }
+  // The text, decoded; OutOfMemory where a chunk or the decoding found no memory.
+  TSelectionText Finish();
+
+private:
+  TEncoding Encoding;
+  TClock::time_point Start, LastProgress;
+  QByteArray Bytes;
+  bool NoMemory = false;
+};
+
+} // namespace platform
