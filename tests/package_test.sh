@@ -86,6 +86,18 @@ release_date=$(date -u -d "$(dpkg-parsechangelog -l "$changelog" -S Date)" +%F)
 grep -q "<release version=\"$version\" date=\"$release_date\">" "$metainfo" ||
   fail "the metainfo's release is not $version of $release_date"
 
+# The one-line rule in the same words where a user reads what the program does: the
+# package's description, the metainfo, the man page and the README (each with its lines
+# joined); never "digested whole" alone, which reads as taking in the later lines too.
+rule="A pasted text of any length is digested up to its first line break (CR, LF, CRLF, U+2028 or U+2029)"
+joined() { tr -s ' \n' '  ' <"$1"; }
+field Description >"$work/description"
+zcat "$root/usr/share/man/man1/md5text.1.gz" >"$work/man"
+for text in "$work/description" "$metainfo" "$work/man" "$(dirname "$0")/../README.md"; do
+  joined "$text" | grep -qF "$rule" || fail "$(basename "$text") does not say: $rule"
+  if joined "$text" | grep -qi "digested whole"; then fail "$(basename "$text") says \"digested whole\""; fi
+done
+
 # Each PNG is drawn at the size its directory names.
 for size in 32 48 128 256; do
   file "$root$icons/${size}x$size/apps/$id.png" | grep -q "PNG image data, $size x $size," ||

@@ -29,14 +29,14 @@ if [ ! -f "$base/.complete" ]; then
   touch "$base/.complete"
 fi
 
-# Everything mounted under the copy, deepest first: never remove a tree that still has
-# the host's /dev in it.
+# Everything mounted on and under the copy, deepest first: never remove a tree that
+# still has the host's /dev in it.
 unmount_all() {
   local real
   real=$(realpath -m "$root")
-  awk -v r="$real/" 'index($2, r) == 1 { print $2 }' /proc/mounts | sort -r |
+  awk -v r="$real" 'index($2, r "/") == 1 || $2 == r { print $2 }' /proc/mounts | sort -r |
     while read -r mount; do umount "$mount" || umount -l "$mount"; done
-  ! awk -v r="$real/" 'index($2, r) == 1 { found = 1 } END { exit !found }' /proc/mounts
+  ! awk -v r="$real" 'index($2, r "/") == 1 || $2 == r { found = 1 } END { exit !found }' /proc/mounts
 }
 cleanup() {
   # Whatever is left running in the chroot, then the mounts, then the copy.
@@ -52,6 +52,11 @@ unmount_all
 rm -rf "$root"
 cp -a "$base" "$root"
 rm "$root/.complete"
+# The copy's root a mount of its own, as a system's root is, and private: a mount
+# namespace made inside (the Orca tests run in one, with a /proc of their own) makes
+# its root's mounts private, which only a mount can be.
+mount --bind "$root" "$root"
+mount --make-private "$root"
 mount -t proc proc "$root/proc"
 # Slaves of the host's mounts: what is mounted or unmounted under them here never
 # reaches the host's /dev.

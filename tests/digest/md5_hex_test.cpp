@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+
 namespace {
 
 TEST(MD5HexDigest, RfcSuiteInUpperCase) {
@@ -46,6 +49,16 @@ TEST(MD5HexDigest, CallerTextUnchangedAndCallsIndependent) {
   EXPECT_EQ(Text, Original);
   digest::MD5HexDigest("something else entirely");
   EXPECT_EQ(digest::MD5HexDigest(Text), First);
+}
+
+// MD5Update counts in 32 bits: a text of 4 GiB or more must still be digested whole.
+TEST(MD5HexDigest, TextOf4GiBOrMoreIsDigestedWhole) {
+  // Made at its final size: growing a 4 GiB string would reallocate and copy it.
+  constexpr std::size_t Size = (std::size_t{1} << 32) + 3;
+  std::string Text(Size, 'q');
+  Text.replace(Size - 3, 3, "end");
+  // { head -c 4294967296 /dev/zero | tr '\0' q; printf end; } | md5sum
+  EXPECT_EQ(digest::MD5HexDigest(std::move(Text)), "4E5F98B97028AE0A7D2C20D5A7799B7B");
 }
 
 } // namespace

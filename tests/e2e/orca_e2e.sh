@@ -9,38 +9,52 @@
 #                  the fields read their text and selection whole.
 #   program-first: the program runs, Orca starts after it and still finds the window;
 #                  the press and the output read the digest whole.
+# The test runs beside a user's own Orca, as a blind user's build runs it, and leaves that
+# Orca alone: see "Apart from the user's Orca" below.
 # Usage (inside an X session): orca_e2e.sh PATH-TO-md5text PATH-TO-x11_close MODE
+# Exit code 77 (a skip): a user's Orca runs and no process namespace can be made here.
 set -euo pipefail
 program=$1
 closer=$2
 mode=$3
 test_name="orca ($mode)"
+
+# Apart from the user's Orca. Orca will not start while another Orca of the same user
+# runs: its launcher lists the user's processes named orca (pgrep -u UID -x orca, over
+# /proc), whatever their session or display, and ends at once if it finds one. So the
+# test runs in a process namespace of its own, with its own /proc: there Orca sees only
+# what the test started, nothing the test started can signal the user's processes (they
+# have no pid in it), and whatever is left when the test ends is ended with it. An
+# unprivileged user makes one inside a user namespace of their own, mapped to their own
+# id. Where none can be made, the test runs as it is if no other Orca of this user runs,
+# and otherwise skips: it never stops the user's Orca.
+if [ -z "${MD5TEXT_ORCA_NAMESPACE:-}" ]; then
+  apart=(unshare --pid --fork --mount-proc --kill-child)
+  [ "$(id -u)" -eq 0 ] || apart+=(--map-current-user)
+  if why=$("${apart[@]}" true 2>&1); then
+    MD5TEXT_ORCA_NAMESPACE=1 exec "${apart[@]}" "$0" "$@"
+  fi
+  if pgrep -u "$(id -u)" -x orca >/dev/null; then
+    echo "$test_name: skipped: another Orca of this user runs, Orca refuses to start beside" \
+      "it, and no process namespace to keep them apart can be made here (${why:-unshare failed})"
+    exit 77
+  fi
+fi
+
 # shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
+# Nothing of the user's session is reached: its runtime directory (the speech server's
+# socket and pid file, the accessibility bus's socket), its accessibility bus and speech
+# server named by address, its Wayland display, its session manager. A runtime directory
+# of our own even when the user has one; the session bus is ours below.
+unset XDG_RUNTIME_DIR AT_SPI_BUS_ADDRESS SPEECHD_ADDRESS WAYLAND_DISPLAY SESSION_MANAGER
 private_runtime_dir
 
-# Orca, GTK and speech-dispatcher read and write the home directory: a private one.
+# shellcheck source=orca_session.sh
+source "$(dirname "$0")/orca_session.sh"
 work=$(mktemp -d)
 on_exit "rm -rf '$work'"
-export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/home/.local/share
-export XDG_CACHE_HOME=$work/home/.cache GSETTINGS_BACKEND=memory
-spoken=$work/spoken
-touch "$spoken"
-
-# speech-dispatcher, with one output module: each utterance appended to
-# $spoken, one a line. The module quotes $DATA for single quotes itself; the null ALSA
-# device stands for a sound card.
-mkdir -p "$XDG_CONFIG_HOME/speech-dispatcher/modules"
-cat >"$XDG_CONFIG_HOME/speech-dispatcher/speechd.conf" <<EOF
-AddModule "capture" "sd_generic" "capture.conf"
-DefaultModule capture
-AudioOutputMethod "alsa"
-AudioALSADevice "null"
-EOF
-# shellcheck disable=SC2016 # $DATA is speech-dispatcher's, not the shell's
-printf '%s\n' "GenericExecuteSynth \"printf '%s\\\\n' '\$DATA' >> $spoken\"" \
-  'AddVoice "en" "MALE1" "capture"' >"$XDG_CONFIG_HOME/speech-dispatcher/modules/capture.conf"
-on_exit "kill \$(cat '$XDG_RUNTIME_DIR/speech-dispatcher/pid/speech-dispatcher.pid' 2>/dev/null) 2>/dev/null"
+speech_home "$work"
 
 eval "$(dbus-launch --sh-syntax)"
 on_exit "kill $DBUS_SESSION_BUS_PID 2>/dev/null"
@@ -60,18 +74,10 @@ observe() {
 heard_before=0
 orca_pid=
 listen() {
-  [ -z "$orca_pid" ] || wait_until "Orca to be idle" orca_idle
+  [ -z "$orca_pid" ] || wait_until "Orca to be idle" orca_idle "$orca_pid"
   heard_before=$(wc -l <"$spoken")
 }
 
-# orca_idle: whether Orca used no processor time for half a second.
-orca_idle() {
-  local before after
-  before=$(cut -d ' ' -f 14,15 "/proc/$orca_pid/stat")
-  sleep 0.5
-  after=$(cut -d ' ' -f 14,15 "/proc/$orca_pid/stat")
-  [ "$before" = "$after" ]
-}
 # heard WORDING: whether Orca said it, as a whole line, since the step began. Orca words
 # some things differently from release to release: WORDING lists each release's words
 # for the one fact, split by '|' (Orca 43's first, then Orca 48's).
@@ -89,37 +95,9 @@ hear() {
   done
 }
 
-# Orca will not start while another Orca of the same user runs anywhere on the machine:
-# it looks for one by name, across sessions and displays, and ends at once if it finds
-# one. So wait for any other run's Orca to end before starting, and at exit wait for ours
-# to end, so that the next test's Orca does not find it still shutting down.
-orca_alone() { ! pgrep -u "$(id -u)" -x orca >/dev/null; }
-orca_ended() { [ ! -e "/proc/$1" ] || [ "$(cut -d ' ' -f 3 "/proc/$1/stat" 2>/dev/null)" = Z ]; }
-stop_orca() {
-  local i
-  kill "$1" 2>/dev/null || return 0
-  for ((i = 0; i < 100; i++)); do
-    orca_ended "$1" && return 0
-    sleep 0.1
-  done
-  kill -9 "$1" 2>/dev/null
-}
-
-# MD5TEXT_ORCA_DEBUG=FILE keeps Orca's own log of events and speech there (it slows Orca).
 start_orca() {
-  wait_until "no other Orca of this user to run" orca_alone
-  # speech-dispatcher is started here and waited for, not left to Orca to start: when it
-  # was not up soon enough (a busy machine), Orca 48 found no speech server, failed to
-  # fall back, and its first words ("Screen reader on.") were never said. No idle
-  # timeout: it lives as long as the test.
-  speech-dispatcher -d -t 0 >"$work/speech-dispatcher.log" 2>&1 ||
-    fail "speech-dispatcher did not start: $(cat "$work/speech-dispatcher.log")"
-  wait_until "speech-dispatcher to listen" test -S "$XDG_RUNTIME_DIR/speech-dispatcher/speechd.sock"
-  orca --user-prefs "$work/orca" ${MD5TEXT_ORCA_DEBUG:+--debug-file "$MD5TEXT_ORCA_DEBUG"} \
-    >"$work/orca.log" 2>&1 &
-  orca_pid=$!
-  disown # stopped below; the shell need not report how
-  on_exit "stop_orca $orca_pid"
+  start_speech_server "$work/speech-dispatcher.log"
+  launch_orca "$work/orca" "$work/orca.log"
   hear "Screen reader on."
 }
 
