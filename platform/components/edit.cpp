@@ -68,28 +68,44 @@ void FollowLineEditPalette() {
   Setting = false;
 }
 
-// A line edit never shown, while any field lives. It hears of each change of the line
-// edits' palette: Qt tells only line edits when their class's palette is set, and when
-// the theme or the application's palette changes it drops every class's palette, tells
-// every widget, and only then sets the line edit's again; so the fields follow once the
-// change is through. And the style's measures of a line edit's frame and contents are
-// asked of it: styles answer by the widget's class (Breeze: a 6-pixel frame for a line
-// edit, 2 for any other widget, and no frame drawn in less).
-class TLineEditModel : public QLineEdit {
-protected:
-  bool event(QEvent *Event) override {
-    if (Event->type() == QEvent::ApplicationPaletteChange)
-      QTimer::singleShot(0, this, [] { FollowLineEditPalette(); });
-    return QLineEdit::event(Event);
+// Hears each change of the palettes Qt keeps: Qt tells the application object of every
+// one, a class's too, but tells only line edits when the line edits' palette is set; and
+// when the theme or the application's palette changes it drops every class's palette,
+// tells every widget, and only then sets the line edits' again. So the fields follow
+// once the change is through.
+class TPaletteListener : public QObject {
+public:
+  bool eventFilter(QObject *Watched, QEvent *Event) override {
+    if (Event->type() == QEvent::ApplicationPaletteChange && Watched == qApp && !Pending) {
+      Pending = true;
+      QTimer::singleShot(0, this, [this] {
+        Pending = false;
+        FollowLineEditPalette();
+      });
+    }
+    return false;
   }
+
+private:
+  bool Pending = false;
 };
 int Fields = 0;
-TLineEditModel *LineEditModel = nullptr;
+TPaletteListener *PaletteListener = nullptr;
+
+// A line edit never shown, made the first time a field is measured under a style that
+// singles out line edits, and kept while any field lives: the style's measures of a line
+// edit's frame and contents are asked of it, since such a style answers by the widget's
+// class (Breeze: a 6-pixel frame for a line edit, 2 for any other widget, and no frame
+// drawn in less). Under Qt's own styles none is made: its construction lays out a line
+// in the application's font, which no field may show.
+QLineEdit *LineEditModel = nullptr;
 
 // Whether Style has line edits told of the mouse's coming and going. Styles that light up
 // a line edit's frame under the mouse or on focus (Breeze: its focus ring) ask for it
 // in their polish only of what is a QLineEdit; a line edit of their own asks it.
 bool StyleHoversLineEdits(QStyle *Style) {
+  if (!StyleSinglesOutLineEdits(*Style))
+    return false;
   static QPointer<QStyle> Asked;
   static bool Hovers = false;
   if (Asked != Style) {
@@ -105,6 +121,14 @@ bool StyleHoversLineEdits(QStyle *Style) {
 
 } // namespace
 
+// Qt's Fusion and Windows styles measure, polish and draw a line edit as they do any
+// widget (EditLooks.QtsOwnStylesAskOfALineEditWhatOfAnyWidget checks it of the Qt the
+// tests run on). Anything else may go by the class: a plug-in's style, a program's own.
+bool StyleSinglesOutLineEdits(const QStyle &Style) {
+  const char *const Class = Style.metaObject()->className();
+  return qstrcmp(Class, "QFusionStyle") != 0 && qstrcmp(Class, "QWindowsStyle") != 0;
+}
+
 TEdit::TEdit(QWidget *Parent) : QWidget(Parent) {
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_InputMethodEnabled);
@@ -116,8 +140,10 @@ TEdit::TEdit(QWidget *Parent) : QWidget(Parent) {
   setAttribute(Qt::WA_MacShowFocusRect);
   setCursor(Qt::IBeamCursor);
   View.Update(font());
-  if (Fields++ == 0)
-    LineEditModel = new TLineEditModel;
+  if (Fields++ == 0) {
+    PaletteListener = new TPaletteListener;
+    QCoreApplication::instance()->installEventFilter(PaletteListener);
+  }
   FollowLineEditPalette();
 }
 
@@ -125,6 +151,8 @@ TEdit::~TEdit() {
   if (--Fields == 0) {
     delete LineEditModel;
     LineEditModel = nullptr;
+    delete PaletteListener;
+    PaletteListener = nullptr;
   }
 }
 
@@ -276,11 +304,17 @@ void TEdit::setReadOnly(bool Value) {
 
 // --- geometry and painting ------------------------------------------------------------------
 
-// Whom the style measures as this field: the line edit of the same style.
+// Whom the style measures as this field: a line edit of the same style, where the style
+// may answer a line edit otherwise.
 const QWidget *TEdit::Measured() const {
-  if (LineEditModel != nullptr && LineEditModel->style() == style())
-    return LineEditModel;
-  return this;
+  QStyle *const Style = style();
+  if (Style != QApplication::style() || !StyleSinglesOutLineEdits(*Style))
+    return this;
+  if (LineEditModel == nullptr)
+    LineEditModel = new QLineEdit;
+  if (LineEditModel->style() != Style)
+    return this;
+  return LineEditModel;
 }
 
 void TEdit::initStyleOption(QStyleOptionFrame *Option) const {

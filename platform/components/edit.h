@@ -19,11 +19,16 @@
 #include <QWidget>
 
 class QMenu;
+class QStyle;
 class QStyleOptionFrame;
 
 namespace platform {
 
 class TSelectionOffer;
+
+// Whether Style may measure, polish or draw a line edit otherwise than any other widget:
+// the fields then ask it as a line edit, through one that is never shown.
+bool StyleSinglesOutLineEdits(const QStyle &Style);
 
 class TEdit : public QWidget, public TControl, private TLineControl::TListener {
   Q_OBJECT

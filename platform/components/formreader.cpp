@@ -61,7 +61,8 @@ public:
     if (!SawForm)
       Fail(QStringLiteral("no form in the definition"));
     Parsed = true;
-    ApplyFormProperties();
+    if (!FormPropertiesApplied) // none read yet, or one read after the controls
+      ApplyFormProperties();
     BindFields();
     BindEvents();
     FocusFirstControl();
@@ -112,6 +113,10 @@ private:
     for (const QWidget *Control : Controls)
       if (Control->objectName() == Name)
         Fail(QStringLiteral("two controls named %1").arg(Name));
+    // The form's font, colour and scale are in force before its first control is made,
+    // which then lays out once, in the font it shows.
+    if (Controls.empty() && !FormPropertiesApplied)
+      ApplyFormProperties();
     QWidget *Control = CreateControl(Class, &Form);
     if (Control == nullptr)
       Fail(QStringLiteral("%1 is of the unknown control class %2").arg(Name, Class));
@@ -126,9 +131,13 @@ private:
     const QString Where = Target.objectName() + u'.' + Name;
     const QVariant Value = ReadValue(Target, Where);
 
+    if (&Target == &Form)
+      FormPropertiesApplied = false; // applied again if it came after the first control
     if (Dynamic) {
-      // Values a .ui cannot say directly; the reader interprets the ones it knows
-      // once everything is read, and the rest travel unused.
+      // Values a .ui cannot say directly; the reader interprets the form's that it knows
+      // before the first control and once everything is read, and the rest travel unused.
+      if (&Target == &Form)
+        CheckFormProperty(Name, Value, Where);
       Target.setProperty(Name.toLatin1().constData(), Value);
     } else if (&Target == &Form && Name == u"geometry") {
       // A form's geometry is its frame, as the window was designed.
@@ -237,30 +246,33 @@ private:
     return nullptr;
   }
 
-  void ApplyFormProperties() {
-    // Positions, sizes and fonts are in device-independent pixels, 96 to the inch.
-    const QVariant PixelsPerInch = Form.property("PixelsPerInch");
-    if (PixelsPerInch.isValid() && PixelsPerInch.toInt() != 96)
+  // The values of the form's own properties that the reader interprets, refused at the
+  // line that gives them.
+  void CheckFormProperty(QStringView Name, const QVariant &Value, const QString &Where) const {
+    if (Name == u"PixelsPerInch" && Value.toInt() != 96)
       Fail(QStringLiteral("%1 was designed at %2 pixels per inch; only 96 is supported")
                .arg(Form.objectName())
-               .arg(PixelsPerInch.toInt()));
+               .arg(Value.toInt()));
+    if (Name == u"FontHeight" && Value.toInt() >= 0)
+      Fail(QStringLiteral("%1: give the characters' height as a negative number").arg(Where));
+    if (Name == u"Color" && Value.toString() != u"clBtnFace")
+      Fail(QStringLiteral("%1: unknown colour %2").arg(Where, Value.toString()));
+  }
+
+  void ApplyFormProperties() {
+    FormPropertiesApplied = true;
+    // Positions, sizes and fonts are in device-independent pixels, 96 to the inch (the
+    // only scale CheckFormProperty lets through).
 
     // A negative font height is the characters' height in pixels.
     const QVariant FontHeight = Form.property("FontHeight");
     if (FontHeight.isValid()) {
-      if (FontHeight.toInt() >= 0)
-        Fail(QStringLiteral("%1.FontHeight: give the characters' height as a negative number")
-                 .arg(Form.objectName()));
       QFont Font = Form.font();
       Font.setPixelSize(-FontHeight.toInt());
       Form.setFont(Font);
     }
 
-    const QVariant Color = Form.property("Color");
-    if (Color.isValid()) {
-      if (Color.toString() != u"clBtnFace")
-        Fail(
-            QStringLiteral("%1.Color: unknown colour %2").arg(Form.objectName(), Color.toString()));
+    if (Form.property("Color").isValid()) { // clBtnFace, the only colour let through
       Form.setBackgroundRole(QPalette::Button);
       Form.setAutoFillBackground(true);
     }
@@ -343,6 +355,8 @@ private:
   std::vector<QWidget *> Controls;
   QWidget *FirstTabStop = nullptr;
   bool Parsed = false;
+  // Whether the form's properties read so far are in force.
+  bool FormPropertiesApplied = false;
 };
 
 } // namespace

@@ -326,6 +326,88 @@ TEST(EditLooks, AsQtsLineEditUnderAStyleThatSinglesOutLineEdits) {
   EXPECT_EQ(Differing(OurOutput, Theirs.Output->grab().toImage()), 0) << "the focus ring";
 }
 
+// Under Qt's own styles the fields ask nothing through a line edit (one would lay out a
+// line in a font no field shows), so what those styles answer a line edit must be what
+// they answer any widget: its frame, its contents, its size, its polish and its panel.
+TEST(EditLooks, QtsOwnStylesAskOfALineEditWhatOfAnyWidget) {
+  QStringList Checked;
+  for (const QString &Key : QStyleFactory::keys()) {
+    const std::unique_ptr<QStyle> Style(QStyleFactory::create(Key));
+    ASSERT_NE(Style, nullptr) << qPrintable(Key);
+    if (platform::StyleSinglesOutLineEdits(*Style))
+      continue;
+    Checked.push_back(Style->name().toLower());
+    SCOPED_TRACE(qPrintable(Key));
+    QLineEdit LineEdit;
+    TEdit Field;
+    for (QWidget *W : {static_cast<QWidget *>(&LineEdit), static_cast<QWidget *>(&Field)}) {
+      W->setStyle(Style.get());
+      W->resize(265, 21);
+      W->ensurePolished();
+    }
+    EXPECT_FALSE(LineEdit.testAttribute(Qt::WA_Hover));
+    EXPECT_FALSE(Field.testAttribute(Qt::WA_Hover));
+    QStyleOptionFrame Option;
+    Option.initFrom(&Field);
+    Option.state |= QStyle::State_Sunken;
+    for (const QStyle::PixelMetric Metric :
+         {QStyle::PM_DefaultFrameWidth, QStyle::PM_TextCursorWidth})
+      EXPECT_EQ(Style->pixelMetric(Metric, &Option, &LineEdit),
+                Style->pixelMetric(Metric, &Option, &Field))
+          << Metric;
+    Option.lineWidth = Style->pixelMetric(QStyle::PM_DefaultFrameWidth, &Option, &Field);
+    EXPECT_EQ(Style->subElementRect(QStyle::SE_LineEditContents, &Option, &LineEdit),
+              Style->subElementRect(QStyle::SE_LineEditContents, &Option, &Field));
+    EXPECT_EQ(Style->sizeFromContents(QStyle::CT_LineEdit, &Option, QSize(100, 18), &LineEdit),
+              Style->sizeFromContents(QStyle::CT_LineEdit, &Option, QSize(100, 18), &Field));
+    QImage Panels[2];
+    for (int I = 0; I < 2; ++I) {
+      Panels[I] = QImage(265, 21, QImage::Format_ARGB32);
+      Panels[I].fill(Qt::transparent);
+      QPainter Painter(&Panels[I]);
+      Style->drawPrimitive(QStyle::PE_PanelLineEdit, &Option, &Painter,
+                           I == 0 ? static_cast<QWidget *>(&LineEdit) : &Field);
+    }
+    EXPECT_EQ(Panels[0], Panels[1]);
+    for (QWidget *W : {static_cast<QWidget *>(&LineEdit), static_cast<QWidget *>(&Field)})
+      W->setStyle(nullptr);
+  }
+  EXPECT_TRUE(Checked.contains(u"fusion"_s)) << qPrintable(Checked.join(u", "_s));
+  EXPECT_TRUE(Checked.contains(u"windows"_s)) << qPrintable(Checked.join(u", "_s));
+}
+
+// Under such a style, with no palette of the line edits' own, a field is made, laid out,
+// measured, focused, typed into and painted without a line edit being made.
+TEST(EditLooks, NoLineEditIsMadeWhereNothingSinglesOutLineEdits) {
+  const QString Saved = QApplication::style()->name();
+  QApplication::setStyle(u"Fusion"_s);
+  const auto Restore = qScopeGuard([&] { QApplication::setStyle(Saved); });
+  ASSERT_TRUE(QApplication::palette("QLineEdit").isCopyOf(QApplication::palette()));
+  const auto LineEdits = [] {
+    qsizetype Count = 0;
+    for (const QWidget *W : QApplication::allWidgets())
+      Count += qobject_cast<const QLineEdit *>(W) != nullptr;
+    return Count;
+  };
+  const qsizetype Before = LineEdits();
+  {
+    QWidget Window;
+    Window.resize(281, 66);
+    TEdit Input(&Window), Output(&Window);
+    Input.setGeometry(8, 8, 265, 21);
+    Output.setGeometry(8, 37, 265, 21);
+    Output.setReadOnly(true);
+    Window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Window));
+    static_cast<void>(Input.sizeHint());
+    Input.setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(&Input, "hello");
+    Output.setText(u"5D41402ABC4B2A76B9719D911017C592"_s);
+    static_cast<void>(Window.grab());
+    EXPECT_EQ(LineEdits(), Before);
+  }
+}
+
 } // namespace
 
 // A short text looks as it does in Qt's line edit, pixel for pixel: empty, with text,
