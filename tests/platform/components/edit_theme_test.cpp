@@ -88,8 +88,12 @@ void Activate(QWidget &Window) {
 }
 
 // The theme and style this run was started for are the ones in effect: a run whose
-// plugin failed to load must not pass as a run under it.
+// plugin failed to load, or whose dark colours were not read, must not pass as a run
+// under them.
 void ExpectTheThemeAskedFor() {
+  if (qEnvironmentVariableIntValue("MD5TEXT_THEME_DARK") == 1) {
+    ASSERT_LT(QLineEdit().palette().color(QPalette::Base).lightness(), 128);
+  }
   const QByteArray Style = qgetenv("QT_STYLE_OVERRIDE");
   if (!Style.isEmpty()) {
     ASSERT_EQ(QApplication::style()->name().toLower(), QString::fromUtf8(Style).toLower());
