@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDrag>
+#include <QFocusFrame>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QInputMethod>
@@ -20,6 +21,7 @@
 #include <QStyle>
 #include <QStyleHints>
 #include <QStyleOptionFrame>
+#include <QStylePainter>
 #include <QTimer>
 
 #include <algorithm>
@@ -119,6 +121,48 @@ bool StyleHoversLineEdits(QStyle *Style) {
   return Hovers;
 }
 
+// A style whose focus frames lie above the widget they ring draws them itself, as widgets
+// of their own around the widget focused; Breeze does so for a line edit focused from the
+// keyboard, and by its class, so for nothing else. A field focused so has the same frame: a
+// focus frame whose target is a line edit never shown, laid where the field is, for the
+// style to draw what it draws around a line edit.
+class TFocusRing : public QFocusFrame {
+public:
+  explicit TFocusRing(QWidget *Field) : QFocusFrame(Field), Field(Field) {
+    Target->setVisible(false);
+    setWidget(Target); // which moves it above the field, into the window as a rule
+    Field->installEventFilter(this);
+    Follow();
+  }
+
+protected:
+  bool eventFilter(QObject *Object, QEvent *Event) override {
+    const bool Handled = QFocusFrame::eventFilter(Object, Event);
+    if (Event->type() == QEvent::Move || Event->type() == QEvent::Resize)
+      Follow();
+    return Handled;
+  }
+  // As a focus frame paints, but unclipped by its target, which is never shown.
+  void paintEvent(QPaintEvent *) override {
+    QStylePainter Painter(this);
+    QStyleOption Option;
+    initStyleOption(&Option);
+    Painter.drawControl(QStyle::CE_FocusFrame, Option);
+  }
+
+private:
+  void Follow() {
+    const int Across = style()->pixelMetric(QStyle::PM_FocusFrameHMargin),
+              Down = style()->pixelMetric(QStyle::PM_FocusFrameVMargin);
+    Target->setGeometry(Across, Down, Field->width(), Field->height());
+    setGeometry(QRect(Field->mapTo(parentWidget(), QPoint()), Field->size())
+                    .adjusted(-Across, -Down, Across, Down));
+  }
+
+  QWidget *const Field; // which deletes the frame before it goes
+  QLineEdit *const Target = new QLineEdit(this);
+};
+
 } // namespace
 
 // Qt's Fusion and Windows styles measure, polish and draw a line edit as they do any
@@ -148,6 +192,7 @@ TEdit::TEdit(QWidget *Parent) : QWidget(Parent) {
 }
 
 TEdit::~TEdit() {
+  delete FocusRing;
   if (--Fields == 0) {
     delete LineEditModel;
     LineEditModel = nullptr;
@@ -632,12 +677,15 @@ void TEdit::mouseDoubleClickEvent(QMouseEvent *Event) {
 // --- focus -----------------------------------------------------------------------------------
 
 void TEdit::focusInEvent(QFocusEvent *Event) {
-  // Tabbing into a field selects its text, so typing replaces it.
   const Qt::FocusReason Reason = Event->reason();
-  if ((Reason == Qt::TabFocusReason || Reason == Qt::BacktabFocusReason ||
-       Reason == Qt::ShortcutFocusReason) &&
-      !hasSelectedText())
+  const bool FromKeyboard = Reason == Qt::TabFocusReason || Reason == Qt::BacktabFocusReason ||
+                            Reason == Qt::ShortcutFocusReason;
+  // Tabbing into a field selects its text, so typing replaces it.
+  if (FromKeyboard && !hasSelectedText())
     selectAll();
+  if (FromKeyboard && FocusRing == nullptr && parentWidget() != nullptr &&
+      style()->styleHint(QStyle::SH_FocusFrame_AboveWidget, nullptr, this))
+    FocusRing = new TFocusRing(this);
   UpdateCursorBlinking();
   QStyleOptionFrame Option;
   initStyleOption(&Option);
@@ -651,6 +699,7 @@ void TEdit::focusOutEvent(QFocusEvent *Event) {
   const Qt::FocusReason Reason = Event->reason();
   if (Reason != Qt::ActiveWindowFocusReason && Reason != Qt::PopupFocusReason)
     deselect();
+  delete FocusRing; // as the style's own frame goes, whatever took the focus
   SetCursorVisible(false);
   Blink.stop(); // no blinking, no repaints, while the field has no focus
   BlinkOn = true;

@@ -163,6 +163,9 @@ private:
 
   // What this field offers as the X11 primary selection, while the offer lasts.
   QPointer<TSelectionOffer> Offered;
+  // The style's focus frame around this field, while the keyboard's focus is here (in its
+  // window, which owns it).
+  QPointer<QWidget> FocusRing;
   // The text being dragged out of this field, [DraggedFrom, DraggedTo), while it is.
   qsizetype DraggedFrom = 0, DraggedTo = 0;
 

@@ -44,12 +44,19 @@ qsizetype Differing(const QImage &A, const QImage &B) {
   return Count;
 }
 
-// A field's picture once what the style animates (Breeze fades its focus ring in) is still.
+// A field's picture with the few pixels around it, where a style may draw a focus frame of
+// its own (Breeze does for a line edit focused from the keyboard: a widget above the field,
+// wider than it), once what the style animates (Breeze fades its focus ring in) is still.
 QImage Settled(QWidget &Field) {
-  QImage Last = Field.grab().toImage();
+  constexpr int Around = 4; // less than half the space between the fields
+  QWidget &Window = *Field.window();
+  const QRect Area = QRect(Field.mapTo(&Window, QPoint()), Field.size())
+                         .adjusted(-Around, -Around, Around, Around);
+  const auto Grab = [&] { return Window.grab(Area).toImage(); };
+  QImage Last = Grab();
   for (int Try = 0; Try < 40; ++Try) {
     QTest::qWait(50);
-    QImage Now = Field.grab().toImage();
+    QImage Now = Grab();
     if (Now == Last)
       return Now;
     Last = std::move(Now);
@@ -81,8 +88,12 @@ void Activate(QWidget &Window) {
 }
 
 // The theme and style this run was started for are the ones in effect: a run whose
-// plugin failed to load must not pass as a run under it.
+// plugin failed to load, or whose dark colours were not read, must not pass as a run
+// under them.
 void ExpectTheThemeAskedFor() {
+  if (qEnvironmentVariableIntValue("MD5TEXT_THEME_DARK") == 1) {
+    ASSERT_LT(QLineEdit().palette().color(QPalette::Base).lightness(), 128);
+  }
   const QByteArray Style = qgetenv("QT_STYLE_OVERRIDE");
   if (!Style.isEmpty()) {
     ASSERT_EQ(QApplication::style()->name().toLower(), QString::fromUtf8(Style).toLower());
@@ -98,9 +109,10 @@ void ExpectTheThemeAskedFor() {
 // Through the states a window goes through, each field looks as Qt's line edit does in
 // the same state, in the theme and style in effect: empty, typed with a selection, the
 // window inactive, active again, the output focused by Tab (where styles draw a focus
-// ring), the mouse over the input, the input's cursor in its text. At the form's size and
-// at the height the style asks for a line edit (Breeze draws no frame, so no focus ring,
-// in less).
+// ring), with the mouse over it, the output focused by a click, with its text selected,
+// the input focused by Shift+Tab, the mouse over the input, the input's cursor
+// in its text. At the form's size and at the height the style asks for a line edit (Breeze
+// draws no frame in less, but still the focus frame around it).
 void ThroughTheStates(int Height) {
   TWindow Ours(true, 0, Height), Theirs(false, 300, Height);
   QWidget Other; // to take the activation away
@@ -133,6 +145,39 @@ void ThroughTheStates(int Height) {
          Activate(W.Window);
          QTest::keyClick(W.Input, Qt::Key_Tab);
          ASSERT_TRUE(W.Output->hasFocus());
+       }},
+      // Each window's activation in a step of its own would end a keyboard focus's ring
+      // (Breeze rings only what the keyboard focused): the steps that follow focus and
+      // look in one.
+      {"the output focused by Tab, the mouse over it",
+       [&](TWindow &W) {
+         Activate(W.Window);
+         W.Input->setFocus(Qt::OtherFocusReason);
+         QTest::keyClick(W.Input, Qt::Key_Tab);
+         QTest::mouseMove(W.Output, W.Output->rect().center());
+         ASSERT_TRUE(QTest::qWaitFor([&] { return W.Output->underMouse(); }));
+       }},
+      {"the output focused by a click, the mouse over it",
+       [&](TWindow &W) {
+         Activate(W.Window);
+         W.Input->setFocus(Qt::OtherFocusReason);
+         QTest::mouseClick(W.Output, Qt::LeftButton, {}, W.Output->rect().center());
+         ASSERT_TRUE(W.Output->hasFocus());
+       }},
+      {"the output focused by a click, its text selected",
+       [&](TWindow &W) {
+         Activate(W.Window);
+         W.Input->setFocus(Qt::OtherFocusReason);
+         QTest::mouseClick(W.Output, Qt::LeftButton, {}, W.Output->rect().center());
+         QTest::keyClick(W.Output, Qt::Key_A, Qt::ControlModifier);
+       }},
+      {"the input focused by Shift+Tab",
+       [&](TWindow &W) {
+         Activate(W.Window);
+         QTest::mouseMove(&W.Window, QPoint(2, 2));
+         W.Output->setFocus(Qt::OtherFocusReason);
+         QTest::keyClick(W.Output, Qt::Key_Backtab, Qt::ShiftModifier);
+         ASSERT_TRUE(W.Input->hasFocus());
        }},
       {"hover",
        [&](TWindow &W) {
