@@ -252,3 +252,27 @@ inline TStepKeys StepKeys(const std::string &Step) {
     return {Key->second.second > 0 ? TStepKeys::Skipped : TStepKeys::Unbound, {}};
   return {TStepKeys::Keys, {{Bindings[Key->second.second][0], {}}}};
 }
+
+// Texts the field lays out only a stretch of, whose look depends on what lies outside that
+// stretch (the paragraph's direction, direction controls and marks whose scope reaches into
+// it), and compositions: after each step of Steps (as a sequence writes them, and
+// "compose:TEXT", an input method's composition of TEXT with its cursor at its end), the
+// field must look as Qt's line edit looks, its cursor's rectangle where Qt's is.
+struct TOracleLook {
+  const char *Name;
+  QString Text;
+  const char *Steps;
+};
+
+inline const std::vector<TOracleLook> &OracleLooks() {
+  static const std::vector<TOracleLook> Looks = {
+      {"Hebrew, then 1,024 a", u"\u05D0"_s + QString(1024, u'a'), ""},
+      {"a, then 1,030 Hebrew", u"a"_s + QString(1030, u'\u05D0'), ""},
+      {"RLO, then abc 260 times", u"\u202E"_s + u"abc "_s.repeated(260), "click:100"},
+      {"an Arabic letter, then a composition", u"aaaaa\u0641"_s, "compose:にほ"},
+      {"left", u"aaaaaف"_s, "Left compose:にほ"},
+      {"home", u"aaaaaف"_s, "Home Right Right Right Right Right compose:にほ"},
+      {"a soft hyphen at the end of a scrolled text", QString(43, u'a') + u"\u00AD"_s, ""},
+  };
+  return Looks;
+}

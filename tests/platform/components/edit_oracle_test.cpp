@@ -14,9 +14,11 @@
 #include <QClipboard>
 #include <QKeySequence>
 #include <QLineEdit>
+#include <QInputMethodEvent>
 #include <QMouseEvent>
 #include <QScopeGuard>
 #include <QTest>
+#include <QTextCharFormat>
 
 #include <gtest/gtest.h>
 
@@ -178,6 +180,59 @@ TEST(EditOracle, KeysAndMouseDoWhatQtsLineEditDoes) {
         }
       }
     }
+}
+
+} // namespace
+
+namespace {
+
+// An input method's composition of Text, underlined, its cursor at its end.
+void Compose(QWidget &Field, const QString &Text) {
+  using TAttribute = QInputMethodEvent::Attribute;
+  QTextCharFormat Underlined;
+  Underlined.setFontUnderline(true);
+  QInputMethodEvent Event(Text, {TAttribute(QInputMethodEvent::TextFormat, 0, int(Text.size()),
+                                            Underlined),
+                                 TAttribute(QInputMethodEvent::Cursor, int(Text.size()), 1, {})});
+  QApplication::sendEvent(&Field, &Event);
+}
+
+TEST(EditOracle, LongAndBidirectionalTextsLookAsInQtsLineEdit) {
+  TMouse Mouse;
+  for (const TOracleLook &Look : OracleLooks()) {
+    TEdit Edit;
+    QLineEdit Oracle;
+    Oracle.setMaxLength(INT_MAX);
+    Prepare(Edit);
+    Prepare(Oracle);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Edit));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Oracle));
+    Edit.setText(Look.Text);
+    Oracle.setText(Look.Text);
+    std::vector<std::string> Steps = Split(Look.Steps);
+    Steps.insert(Steps.begin(), "shown");
+    for (std::size_t I = 0; I < Steps.size(); ++I) {
+      for (QWidget *Field : {static_cast<QWidget *>(&Edit), static_cast<QWidget *>(&Oracle)}) {
+        if (Steps[I].starts_with("compose:"))
+          Compose(*Field, QString::fromStdString(Steps[I].substr(8)));
+        else if (I > 0)
+          Apply(*Field, Steps[I], Mouse);
+        Field->repaint();
+      }
+      const std::string Where = std::string(Look.Name) + " / step " + std::to_string(I) + " (" +
+                                Steps[I] + ")";
+      EXPECT_EQ(TOracleState::Of(Edit), TOracleState::Of(Oracle)) << Where;
+      EXPECT_EQ(Edit.inputMethodQuery(Qt::ImCursorRectangle).toRect(),
+                Oracle.inputMethodQuery(Qt::ImCursorRectangle).toRect())
+          << Where << ": the cursor's rectangle";
+      const QImage Ours = Edit.grab().toImage(), Theirs = Oracle.grab().toImage();
+      EXPECT_TRUE(Ours == Theirs) << Where << ": looks";
+      if (Ours != Theirs && qEnvironmentVariableIsSet("ORACLE_PICTURES")) {
+        Ours.save(QString::fromStdString("/tmp/ours-" + std::to_string(&Look - &OracleLooks()[0]) + "-" + std::to_string(I) + ".png"));
+        Theirs.save(QString::fromStdString("/tmp/theirs-" + std::to_string(&Look - &OracleLooks()[0]) + "-" + std::to_string(I) + ".png"));
+      }
+    }
+  }
 }
 
 } // namespace
