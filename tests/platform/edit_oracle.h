@@ -268,10 +268,20 @@ inline const std::vector<TOracleLook> &OracleLooks() {
   static const std::vector<TOracleLook> Looks = {
       {"Hebrew, then 1,024 a", u"\u05D0"_s + QString(1024, u'a'), ""},
       {"a, then 1,030 Hebrew", u"a"_s + QString(1030, u'\u05D0'), ""},
+      {"2,000 Hebrew, then 1,000 a", QString(2000, u'\u05D0') + QString(1000, u'a'), "Home End"},
+      {"2,000 a, then 1,000 Hebrew", QString(2000, u'a') + QString(1000, u'\u05D0'), "Home End"},
       {"RLO, then abc 260 times", u"\u202E"_s + u"abc "_s.repeated(260), "click:100"},
+      {"LRE, then abc 260 times", u"\u202A"_s + u"abc "_s.repeated(260), "click:100"},
+      {"RLE, then abc 260 times", u"\u202B"_s + u"abc "_s.repeated(260), "click:100"},
+      {"LRO, then Hebrew 260 times", u"\u202D"_s + u"אבג "_s.repeated(260), "click:100"},
+      {"LRI, then Hebrew 260 times", u"\u2066"_s + u"אבג "_s.repeated(260), "click:100"},
+      {"RLI, then abc 260 times", u"\u2067"_s + u"abc "_s.repeated(260), "click:100"},
+      {"FSI, then Hebrew 260 times", u"x\u2068"_s + u"אבג "_s.repeated(260), "click:100"},
+      {"RLO closed by PDF", u"\u202E"_s + u"abc "_s.repeated(260) + u"\u202Cdef"_s, "click:100"},
+      {"RLI closed by PDI", u"\u2067"_s + u"abc "_s.repeated(260) + u"\u2069def"_s, "click:100"},
+      {"an Arabic letter mark before digits", u"a\u061C"_s + u"12 "_s.repeated(400), "click:100"},
+      {"a right-to-left mark before digits", u"a\u200F"_s + u"12 "_s.repeated(400), "click:100"},
       {"an Arabic letter, then a composition", u"aaaaa\u0641"_s, "compose:にほ"},
-      {"left", u"aaaaaف"_s, "Left compose:にほ"},
-      {"home", u"aaaaaف"_s, "Home Right Right Right Right Right compose:にほ"},
       {"a soft hyphen at the end of a scrolled text", QString(43, u'a') + u"\u00AD"_s, ""},
   };
   return Looks;

@@ -12,9 +12,9 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QInputMethodEvent>
 #include <QKeySequence>
 #include <QLineEdit>
-#include <QInputMethodEvent>
 #include <QMouseEvent>
 #include <QScopeGuard>
 #include <QTest>
@@ -191,12 +191,15 @@ void Compose(QWidget &Field, const QString &Text) {
   using TAttribute = QInputMethodEvent::Attribute;
   QTextCharFormat Underlined;
   Underlined.setFontUnderline(true);
-  QInputMethodEvent Event(Text, {TAttribute(QInputMethodEvent::TextFormat, 0, int(Text.size()),
-                                            Underlined),
-                                 TAttribute(QInputMethodEvent::Cursor, int(Text.size()), 1, {})});
+  QInputMethodEvent Event(
+      Text, {TAttribute(QInputMethodEvent::TextFormat, 0, int(Text.size()), Underlined),
+             TAttribute(QInputMethodEvent::Cursor, int(Text.size()), 1, {})});
   QApplication::sendEvent(&Field, &Event);
 }
 
+// Texts of which the field lays out a stretch, whose order and place on the line come from
+// outside it, look as in Qt's line edit after each step, the cursor's rectangle where
+// Qt's is; so do compositions among text of both directions.
 TEST(EditOracle, LongAndBidirectionalTextsLookAsInQtsLineEdit) {
   TMouse Mouse;
   for (const TOracleLook &Look : OracleLooks()) {
@@ -219,18 +222,13 @@ TEST(EditOracle, LongAndBidirectionalTextsLookAsInQtsLineEdit) {
           Apply(*Field, Steps[I], Mouse);
         Field->repaint();
       }
-      const std::string Where = std::string(Look.Name) + " / step " + std::to_string(I) + " (" +
-                                Steps[I] + ")";
+      const std::string Where =
+          std::string(Look.Name) + " / step " + std::to_string(I) + " (" + Steps[I] + ")";
       EXPECT_EQ(TOracleState::Of(Edit), TOracleState::Of(Oracle)) << Where;
       EXPECT_EQ(Edit.inputMethodQuery(Qt::ImCursorRectangle).toRect(),
                 Oracle.inputMethodQuery(Qt::ImCursorRectangle).toRect())
           << Where << ": the cursor's rectangle";
-      const QImage Ours = Edit.grab().toImage(), Theirs = Oracle.grab().toImage();
-      EXPECT_TRUE(Ours == Theirs) << Where << ": looks";
-      if (Ours != Theirs && qEnvironmentVariableIsSet("ORACLE_PICTURES")) {
-        Ours.save(QString::fromStdString("/tmp/ours-" + std::to_string(&Look - &OracleLooks()[0]) + "-" + std::to_string(I) + ".png"));
-        Theirs.save(QString::fromStdString("/tmp/theirs-" + std::to_string(&Look - &OracleLooks()[0]) + "-" + std::to_string(I) + ".png"));
-      }
+      EXPECT_TRUE(Edit.grab().toImage() == Oracle.grab().toImage()) << Where << ": looks";
     }
   }
 }
