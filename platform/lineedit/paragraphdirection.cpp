@@ -3,6 +3,7 @@
 #include <QChar>
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -13,8 +14,19 @@ namespace {
 // stretch of neutral characters longer than that is read as if nothing strong preceded it.
 constexpr qsizetype MarkReach = qsizetype(1) << 16;
 
-bool IsControl(char16_t C) {
-  return (C >= 0x202A && C <= 0x202E) || (C >= 0x2066 && C <= 0x2069);
+// How many embedding, override and isolate characters [From, From + Length) holds: read a
+// contiguous piece at a time, without branches, so that a pasted text of megabytes costs
+// a loop of vector instructions.
+qsizetype CountControls(const TGapBuffer &Chars, qsizetype From, qsizetype Length) {
+  qsizetype Count = 0;
+  for (const qsizetype End = From + Length; From < End;) {
+    const QStringView Piece = Chars.piece(From).left(End - From);
+    const char16_t *C = Piece.utf16();
+    for (qsizetype I = 0; I < Piece.size(); ++I)
+      Count += qsizetype((std::uint16_t(C[I] - 0x202A) < 5) | (std::uint16_t(C[I] - 0x2066) < 4));
+    From += Piece.size();
+  }
+  return Count;
 }
 
 // The code point at At (a lone half of a surrogate pair as U+FFFD, as Qt reads it) and how
@@ -146,9 +158,7 @@ void TParagraphDirection::Resolve(const TGapBuffer &Chars) {
   Stale = false;
   if (ControlsStale) {
     ControlsStale = false;
-    Controls = 0;
-    for (qsizetype At = 0; At < Chars.size(); ++At)
-      Controls += IsControl(Chars.at(At).unicode());
+    Controls = CountControls(Chars, 0, Chars.size());
   }
   if (StrongAt >= 0)
     return;
@@ -182,9 +192,10 @@ void TParagraphDirection::Resolve(const TGapBuffer &Chars) {
 void TParagraphDirection::Edited(const TGapBuffer &Chars, qsizetype At, qsizetype Inserted,
                                  qsizetype Removed) {
   Stale = true;
-  if (!ControlsStale)
-    for (qsizetype I = At; I < At + Inserted + Removed; ++I)
-      Controls += IsControl(Chars.at(I).unicode()) ? (Inserted > 0 ? 1 : -1) : 0;
+  // A removal from a text without controls has none to take away.
+  if (!ControlsStale && (Inserted > 0 || Controls > 0))
+    Controls +=
+        Inserted > 0 ? CountControls(Chars, At, Inserted) : -CountControls(Chars, At, Removed);
   if (StrongAt >= 0 ? At > StrongAt + 1 : At > NoStrongBefore)
     return;
   const qsizetype Before = std::max<qsizetype>(0, At - 1);
