@@ -387,6 +387,22 @@ std::pair<qsizetype, qsizetype> TLineControl::StretchAround(qsizetype Low, qsize
   return {GraphemeStart(Low - Reach), GraphemeStart(High + Reach)}; // each clamped to the text
 }
 
+TLineControl::TLaidOutStretch TLineControl::StretchToLayOut(qsizetype Low, qsizetype High,
+                                                            qsizetype Reach,
+                                                            qsizetype Widen) const {
+  auto [From, To] = StretchAround(Low, High, Reach);
+  bool InContext = From == 0;
+  if (From > 0)
+    if (const qsizetype Start = Direction.BaseLevelBefore(Chars, From, Widen); Start >= 0) {
+      From = GraphemeStart(Start);
+      InContext = From == Start;
+    }
+  if (To < Chars.size())
+    if (const qsizetype End = Direction.BaseLevelAfter(Chars, To, Widen); End >= 0)
+      To = End < Chars.size() ? CursorPositionFrom(GraphemeStart(End - 1), true, false) : End;
+  return {From, To, InContext ? QString() : Direction.ContextBefore(Chars, From)};
+}
+
 // A character's end is found in a layout of the characters around From, wide enough to
 // hold it; a word's, which may lie megabytes away, by WordBoundary.
 qsizetype TLineControl::CursorPositionFrom(qsizetype From, bool Forward, bool Words) const {

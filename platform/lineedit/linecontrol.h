@@ -102,6 +102,18 @@ public:
   // out, read or answered around a position.
   std::pair<qsizetype, qsizetype> StretchAround(qsizetype Low, qsizetype High,
                                                 qsizetype Reach) const;
+  // The stretch to lay out around Low and High: StretchAround's, widened (by up to Widen
+  // characters each way) to ends where, laid out alone, it lies on the line in one piece
+  // as in the whole line (beside a character at the paragraph's own level, or the text's
+  // ends); and, where its start could not be widened so, the invisible characters its
+  // layout begins with to order it as the text before it does (open embeddings,
+  // overrides and isolates, and marks of the last strong directions).
+  struct TLaidOutStretch {
+    qsizetype From, To;
+    QString Context;
+  };
+  TLaidOutStretch StretchToLayOut(qsizetype Low, qsizetype High, qsizetype Reach,
+                                  qsizetype Widen) const;
 
   // Inserts Text at the cursor, replacing the selection, as typing does.
   void insert(const QString &Text);

@@ -18,12 +18,19 @@ namespace {
 // How many characters around the cursor are laid out: far more than the field shows of
 // its narrowest glyphs, so that what is shown is laid out as the whole line would be.
 constexpr qsizetype Reach = 1024;
+// How much further the stretch may reach to end where it lies on the line in one piece as
+// in the whole line: a run of the other direction longer than that, cut by the stretch's
+// end, shows what lies beyond it as if next to the cut.
+constexpr qsizetype Widen = 16 * Reach;
 
 } // namespace
 
 // The laid-out stretch [From, To) of the text, with the input method's text being composed.
 struct TLineView::TStretch {
   qsizetype From = 0, To = 0;
+  // The invisible characters laid out before the stretch, which order it as the text
+  // before it does.
+  int Context = 0;
   qsizetype PreeditAt = 0;
   int PreeditLength = 0;
   bool Whole = false;
@@ -34,10 +41,10 @@ struct TLineView::TStretch {
   QTextLine Line() const { return Layout.lineAt(0); }
   int Local(qsizetype At) const {
     At = std::clamp(At, From, To);
-    return int(At - From + (PreeditLength && At > PreeditAt ? PreeditLength : 0));
+    return Context + int(At - From + (PreeditLength && At > PreeditAt ? PreeditLength : 0));
   }
   qsizetype Global(int At) const {
-    qsizetype Position = From + At;
+    qsizetype Position = From + std::max(0, At - Context);
     if (PreeditLength && Position > PreeditAt)
       Position = std::max(PreeditAt, Position - PreeditLength);
     return std::clamp(Position, From, To);
@@ -64,6 +71,7 @@ void TLineView::TextReplaced() {
 
 void TLineView::Update(const QFont &NewFont) {
   const qsizetype Cursor = Control.cursorPosition(), Size = Control.length();
+  Painted = false;
   if (!Stale && Stretch && Font == NewFont && Stretch->Covers(Cursor, Size))
     return;
   Stale = false;
@@ -74,11 +82,38 @@ void TLineView::Update(const QFont &NewFont) {
     Low = std::min(Low, Scroll.At);
     High = std::max(High, Scroll.At);
   }
+  // Reach characters each way from the cursor in the text may lie far from it on the line,
+  // where a run of the other direction turns at the cursor: the stretch then reaches on
+  // past where the line, seen from the cursor, runs out.
+  const qreal Room = QFontMetrics(Font).averageCharWidth() * qreal(Reach / 4);
+  const bool RightToLeft = Control.IsRightToLeft();
+  for (int Widened = 0;; ++Widened) {
+    Stretch = Laid(Low, High);
+    const TStretch &View = *Stretch;
+    if (Widened == 4)
+      break;
+    const qreal X = View.X(Cursor), Width = View.Line().naturalTextWidth();
+    const bool Before = View.From > 0 && (RightToLeft ? Width - X : X) < Room;
+    const bool After = View.To < Size && (RightToLeft ? X : Width - X) < Room;
+    if (!Before && !After)
+      break;
+    if (Before)
+      Low = std::min(Low, View.From - 1);
+    if (After)
+      High = std::max(High, View.To + 1);
+  }
+}
+
+std::unique_ptr<TLineView::TStretch> TLineView::Laid(qsizetype Low, qsizetype High) const {
+  const qsizetype Cursor = Control.cursorPosition(), Size = Control.length();
   auto Made = std::make_unique<TStretch>();
-  std::tie(Made->From, Made->To) = Control.StretchAround(Low, High, Reach);
+  TLineControl::TLaidOutStretch Laid = Control.StretchToLayOut(Low, High, Reach, Widen);
+  Made->From = Laid.From;
+  Made->To = Laid.To;
+  Made->Context = int(Laid.Context.size());
   Made->Whole = Made->From == 0 && Made->To == Size;
   const QString Text = Control.mid(Made->From, Made->To - Made->From);
-  Made->Layout.setText(Displayed(Text));
+  Made->Layout.setText(Laid.Context + Displayed(Text));
   Made->Layout.setFont(Font);
   Made->Layout.setCacheEnabled(true);
   QTextOption Option;
@@ -88,17 +123,17 @@ void TLineView::Update(const QFont &NewFont) {
   if (const QString &Preedit = Control.Preedit(); !Preedit.isEmpty()) {
     Made->PreeditAt = Cursor;
     Made->PreeditLength = int(Preedit.size());
-    Made->Layout.setPreeditArea(int(Cursor - Made->From), Preedit);
+    Made->Layout.setPreeditArea(Made->Context + int(Cursor - Made->From), Preedit);
     QList<QTextLayout::FormatRange> Formats = Control.PreeditFormats();
     for (QTextLayout::FormatRange &Format : Formats)
-      Format.start += int(Cursor - Made->From);
+      Format.start += Made->Context + int(Cursor - Made->From);
     Made->Layout.setFormats(Formats);
   }
   Made->Layout.beginLayout();
   Made->Layout.createLine();
   Made->Layout.endLayout();
   Made->Height = QFontMetrics(Font).boundingRect(Text + Control.Preedit()).height();
-  Stretch = std::move(Made);
+  return Made;
 }
 
 // One line high, centred in the contents, as Qt's line edit places it: the font's line,
@@ -124,10 +159,12 @@ int TLineView::ScrollIn() const {
     return Scroll.Pixels;
   const bool RightToLeft = Control.IsRightToLeft();
   if (Scroll.Kind == TScroll::FromLeftEnd) {
-    // The left end is the text's end in a right-to-left text.
-    const qsizetype LeftEnd = RightToLeft ? Control.length() : 0;
-    if (LeftEnd >= View.From && LeftEnd <= View.To)
-      return qRound(View.X(LeftEnd)) + Scroll.Pixels;
+    // The stretch lies on the line in one piece, so it reaches the line's left end where it
+    // reaches the end of the text that lies on the left: its start, or its end in a
+    // right-to-left text. That end is the stretch's own left end, wherever the order of
+    // the runs puts the text's first or last character.
+    if (RightToLeft ? View.To == Control.length() : View.From == 0)
+      return Scroll.Pixels;
     return std::numeric_limits<int>::min() / 2; // the left end lies left of the stretch
   }
   if (Scroll.At < View.From)
@@ -175,6 +212,7 @@ int TLineView::ScrollToCursor(const QRect &Contents) {
   Scroll.Pixels = Hs;
   Scroll.At = View.Global(View.Line().xToCursor(Hs, QTextLine::CursorOnCharacter));
   Scroll.Into = Hs - View.X(Scroll.At);
+  Painted = true;
   return Hs;
 }
 
@@ -216,7 +254,7 @@ QRect TLineView::CursorRect(qsizetype At, const QRect &Contents, int CursorWidth
   // Qt's line edit's rectangle: 5 pixels left of the cursor and 4 right of it, the line's
   // height and one more, where the line is drawn.
   return QRect(X - 5, 0, CursorWidth + 9, int(Line.height()) + 1)
-      .translated(LineBox.x() - (AsPaintedNext ? NextScroll(Contents) : ScrollIn()),
+      .translated(LineBox.x() - (AsPaintedNext && !Painted ? NextScroll(Contents) : ScrollIn()),
                   LineBox.y() - Baseline());
 }
 

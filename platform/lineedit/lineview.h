@@ -54,7 +54,10 @@ public:
   // The rectangle a cursor CursorWidth wide at At covers, with room around it for the
   // input method's window (at the control's cursor, within the text being composed):
   // where it was last painted, or (AsPaintedNext) where the next paint scrolls it to,
-  // which an input method is told before that paint.
+  // which an input method is told before that paint; where it was painted while nothing
+  // has changed since (where the cursor stands past the text's end, as after a soft
+  // hyphen, each paint scrolls back and forth, as Qt's line edit does, and it tells where
+  // it last painted).
   QRect CursorRect(qsizetype At, const QRect &Contents, int CursorWidth,
                    bool AsPaintedNext = false) const;
   // Draws the line, with the selection and, if ShowCursor, the cursor, as last scrolled.
@@ -80,6 +83,8 @@ private:
     qreal Into = 0;
   };
 
+  // The stretch around Low and High, laid out.
+  std::unique_ptr<TStretch> Laid(qsizetype Low, qsizetype High) const;
   // The scroll in the current stretch's pixels.
   int ScrollIn() const;
   // The scroll ScrollToCursor would set now, and the cursor's place it scrolls to.
@@ -91,6 +96,7 @@ private:
   QFont Font;
   std::unique_ptr<TStretch> Stretch;
   bool Stale = true;
+  bool Painted = false; // scrolled by a paint since the control last changed
   TScroll Scroll;
 };
 

@@ -3,8 +3,125 @@
 #include <QChar>
 
 #include <algorithm>
+#include <cstdint>
+#include <utility>
+#include <vector>
 
 namespace platform {
+namespace {
+
+// How far back a stretch's context is looked for in a text without embeddings: a
+// stretch of neutral characters longer than that is read as if nothing strong preceded it.
+constexpr qsizetype MarkReach = qsizetype(1) << 16;
+
+// How many embedding, override and isolate characters [From, From + Length) holds: read a
+// contiguous piece at a time, without branches, so that a pasted text of megabytes costs
+// a loop of vector instructions.
+qsizetype CountControls(const TGapBuffer &Chars, qsizetype From, qsizetype Length) {
+  qsizetype Count = 0;
+  for (const qsizetype End = From + Length; From < End;) {
+    const QStringView Piece = Chars.piece(From).left(End - From);
+    const char16_t *C = Piece.utf16();
+    for (qsizetype I = 0; I < Piece.size(); ++I)
+      Count += qsizetype((std::uint16_t(C[I] - 0x202A) < 5) | (std::uint16_t(C[I] - 0x2066) < 4));
+    From += Piece.size();
+  }
+  return Count;
+}
+
+// The code point at At (a lone half of a surrogate pair as U+FFFD, as Qt reads it) and how
+// many code units it takes.
+std::pair<char32_t, int> CodeAt(const TGapBuffer &Chars, qsizetype At) {
+  const char16_t C = Chars.at(At).unicode();
+  if (!QChar::isSurrogate(C))
+    return {C, 1};
+  if (QChar::isHighSurrogate(C) && At + 1 < Chars.size() && Chars.at(At + 1).isLowSurrogate())
+    return {QChar::surrogateToUcs4(C, Chars.at(At + 1).unicode()), 2};
+  return {QChar::ReplacementCharacter, 1};
+}
+
+// The code point that ends at At (exclusive), and where it starts.
+std::pair<char32_t, qsizetype> CodeBefore(const TGapBuffer &Chars, qsizetype At) {
+  if (At >= 2 && Chars.at(At - 1).isLowSurrogate() && Chars.at(At - 2).isHighSurrogate())
+    return {CodeAt(Chars, At - 2).first, At - 2};
+  return {CodeAt(Chars, At - 1).first, At - 1};
+}
+
+bool IsStrong(QChar::Direction D) {
+  return D == QChar::DirL || D == QChar::DirR || D == QChar::DirAL;
+}
+
+// A zero-width character of a strong direction, standing for the last one read.
+QChar Mark(QChar::Direction D) {
+  return D == QChar::DirL ? QChar(0x200E) : D == QChar::DirR ? QChar(0x200F) : QChar(0x061C);
+}
+
+// An embedding, override or isolate open where the text is read to, with the last strong
+// direction read in it at its own level (DirON: none yet).
+struct TOpen {
+  char16_t Opener = 0; // 0: the paragraph itself
+  QChar::Direction LastStrong = QChar::DirON;
+  bool Isolate() const { return Opener >= 0x2066; }
+  bool Override() const { return Opener == 0x202D || Opener == 0x202E; }
+};
+
+// Reads the text's first To characters as the bidirectional algorithm reads its explicit
+// characters (an isolate's first strong character decides an FSI's direction, a PDF closes
+// only an embedding or override opened inside the innermost isolate, a PDI every scope
+// back to its isolate), calling Visit(At, Length, Direction, Open) after each character
+// with the scopes open after it, until Visit returns false; returns the scopes open then.
+template <class TVisit>
+std::vector<TOpen> ReadScopes(const TGapBuffer &Chars, qsizetype To, TVisit &&Visit) {
+  std::vector<TOpen> Open(1);
+  const auto InnermostIsolate = [&Open] {
+    return std::find_if(Open.rbegin(), Open.rend() - 1,
+                        [](const TOpen &Scope) { return Scope.Isolate(); });
+  };
+  for (qsizetype At = 0; At < To;) {
+    const auto [Code, Length] = CodeAt(Chars, At);
+    const QChar::Direction D = QChar::direction(Code);
+    switch (D) {
+    case QChar::DirLRE:
+    case QChar::DirRLE:
+    case QChar::DirLRO:
+    case QChar::DirRLO:
+    case QChar::DirLRI:
+    case QChar::DirRLI:
+    case QChar::DirFSI:
+      Open.push_back({char16_t(Code), QChar::DirON});
+      break;
+    case QChar::DirPDF:
+      if (Open.size() > 1 && !Open.back().Isolate()) {
+        const bool Right = Open.back().Opener == 0x202B || Open.back().Opener == 0x202E;
+        Open.pop_back();
+        // What follows starts a run of its own, beside the higher level just closed.
+        if (!Open.back().Override())
+          Open.back().LastStrong = Right ? QChar::DirR : QChar::DirL;
+      }
+      break;
+    case QChar::DirPDI:
+      if (const auto Isolate = InnermostIsolate(); Isolate != Open.rend() - 1)
+        Open.erase(std::prev(Isolate.base()), Open.end());
+      break;
+    default:
+      if (IsStrong(D)) {
+        if (!Open.back().Override())
+          Open.back().LastStrong = D;
+        // The first strong character in an FSI's isolate, outside isolates within it,
+        // decides the FSI's direction.
+        if (const auto Isolate = InnermostIsolate();
+            Isolate != Open.rend() - 1 && Isolate->Opener == 0x2068)
+          Isolate->Opener = D == QChar::DirL ? 0x2066 : 0x2067;
+      }
+    }
+    if (!Visit(At, Length, D, Open))
+      break;
+    At += Length;
+  }
+  return Open;
+}
+
+} // namespace
 
 TParagraphDirection::TStrength TParagraphDirection::Strength(char32_t C) {
   switch (QChar::direction(C)) {
@@ -39,6 +156,10 @@ void TParagraphDirection::Resolve(const TGapBuffer &Chars) {
   if (!Stale)
     return;
   Stale = false;
+  if (ControlsStale) {
+    ControlsStale = false;
+    Controls = CountControls(Chars, 0, Chars.size());
+  }
   if (StrongAt >= 0)
     return;
   if (SawIsolate) {
@@ -71,6 +192,10 @@ void TParagraphDirection::Resolve(const TGapBuffer &Chars) {
 void TParagraphDirection::Edited(const TGapBuffer &Chars, qsizetype At, qsizetype Inserted,
                                  qsizetype Removed) {
   Stale = true;
+  // A removal from a text without controls has none to take away.
+  if (!ControlsStale && (Inserted > 0 || Controls > 0))
+    Controls +=
+        Inserted > 0 ? CountControls(Chars, At, Inserted) : -CountControls(Chars, At, Removed);
   if (StrongAt >= 0 ? At > StrongAt + 1 : At > NoStrongBefore)
     return;
   const qsizetype Before = std::max<qsizetype>(0, At - 1);
@@ -89,6 +214,84 @@ void TParagraphDirection::Edited(const TGapBuffer &Chars, qsizetype At, qsizetyp
   // which no strong character stands.
   StrongAt = -1;
   NoStrongBefore = Before;
+}
+
+} // namespace platform
+
+namespace platform {
+
+qsizetype TParagraphDirection::BaseLevelBefore(const TGapBuffer &Chars, qsizetype At,
+                                               qsizetype Limit) const {
+  const qsizetype Nearest = std::max<qsizetype>(0, At - Limit);
+  const auto Base = [this](QChar::Direction D) {
+    return RightToLeft ? D == QChar::DirR || D == QChar::DirAL : D == QChar::DirL;
+  };
+  if (Controls == 0) {
+    for (qsizetype End = std::min(At + 1, Chars.size()); End > Nearest;) {
+      const auto [Code, Start] = CodeBefore(Chars, End);
+      if (Start <= At && Base(QChar::direction(Code)))
+        return Start;
+      End = Start;
+    }
+    return Nearest == 0 ? 0 : -1;
+  }
+  qsizetype Found = Nearest == 0 ? 0 : -1;
+  ReadScopes(Chars, std::min(At + 1, Chars.size()),
+             [&](qsizetype Here, int, QChar::Direction D, const std::vector<TOpen> &Open) {
+               if (Here >= Nearest && Open.size() == 1 && Base(D))
+                 Found = Here;
+               return true;
+             });
+  return Found;
+}
+
+qsizetype TParagraphDirection::BaseLevelAfter(const TGapBuffer &Chars, qsizetype At,
+                                              qsizetype Limit) const {
+  const qsizetype Furthest = std::min(Chars.size(), At + Limit);
+  const auto Base = [this](QChar::Direction D) {
+    return RightToLeft ? D == QChar::DirR || D == QChar::DirAL : D == QChar::DirL;
+  };
+  if (Controls == 0) {
+    for (qsizetype Start = std::max<qsizetype>(0, At - 1); Start < Furthest;) {
+      const auto [Code, Length] = CodeAt(Chars, Start);
+      if (Start + Length >= At && Base(QChar::direction(Code)))
+        return Start + Length;
+      Start += Length;
+    }
+    return Furthest == Chars.size() ? Furthest : -1;
+  }
+  qsizetype Found = -1;
+  ReadScopes(Chars, Furthest,
+             [&](qsizetype Here, int Length, QChar::Direction D, const std::vector<TOpen> &Open) {
+               if (Here + Length >= At && Open.size() == 1 && Base(D)) {
+                 Found = Here + Length;
+                 return false;
+               }
+               return true;
+             });
+  return Found >= 0 || Furthest < Chars.size() ? Found : Furthest;
+}
+
+QString TParagraphDirection::ContextBefore(const TGapBuffer &Chars, qsizetype At) const {
+  QString Context;
+  if (Controls == 0) {
+    for (qsizetype End = At; End > std::max<qsizetype>(0, At - MarkReach);) {
+      const auto [Code, Start] = CodeBefore(Chars, End);
+      if (const QChar::Direction D = QChar::direction(Code); IsStrong(D))
+        return QString(Mark(D));
+      End = Start;
+    }
+    return Context;
+  }
+  const std::vector<TOpen> Open = ReadScopes(
+      Chars, At, [](qsizetype, int, QChar::Direction, const std::vector<TOpen> &) { return true; });
+  for (std::size_t I = 0; I < Open.size(); ++I) {
+    if (I > 0)
+      Context += QChar(Open[I].Opener);
+    if (!Open[I].Override() && Open[I].LastStrong != QChar::DirON)
+      Context += Mark(Open[I].LastStrong);
+  }
+  return Context;
 }
 
 } // namespace platform

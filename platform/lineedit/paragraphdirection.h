@@ -1,9 +1,12 @@
 // TParagraphDirection: whether a single-line text reads right to left, as Qt decides it
 // (its first strong character outside isolates), kept across edits so that an edit does
-// not read the whole text again.
+// not read the whole text again; and what of the text outside a stretch bears on how the
+// stretch is ordered, so that a stretch laid out alone reads as it does in the whole line.
 #pragma once
 
 #include "platform/lineedit/gapbuffer.h"
+
+#include <QString>
 
 namespace platform {
 
@@ -20,6 +23,20 @@ public:
   // As of the last Resolve.
   bool IsRightToLeft() const { return RightToLeft; }
 
+  // Where a stretch of the text can end so that, laid out alone, it lies in one piece on
+  // the whole line, between what precedes it and what follows: where the text ends, or
+  // beside a character at the paragraph's own level (one of the paragraph's direction
+  // outside every embedding, override and isolate). Searched from At at most Limit
+  // characters back (Before: the start found, at or before At) or on (After: the end,
+  // at or after At); -1 where none is that near.
+  qsizetype BaseLevelBefore(const TGapBuffer &Chars, qsizetype At, qsizetype Limit) const;
+  qsizetype BaseLevelAfter(const TGapBuffer &Chars, qsizetype At, qsizetype Limit) const;
+  // What of the text before At decides how the text from At on is ordered, as invisible
+  // characters to lay out before it: the embeddings, overrides and isolates open at At,
+  // each with a mark of the last strong direction read before it, and one of the last
+  // read before At. Empty where nothing before At bears on it.
+  QString ContextBefore(const TGapBuffer &Chars, qsizetype At) const;
+
 private:
   // Whether a character decides a paragraph's direction (a strong character), and which.
   enum class TStrength { None, LeftToRight, RightToLeft, Isolate };
@@ -29,6 +46,10 @@ private:
   // Where the deciding character is (-1: not found yet), and how far the text is known to
   // hold none. After an isolate, Qt's own reading of the whole text decides.
   qsizetype StrongAt = -1, NoStrongBefore = 0;
+  // How many embedding, override and isolate characters the text holds: none, and a
+  // stretch's context is its last strong character alone.
+  qsizetype Controls = 0;
+  bool ControlsStale = true;
   bool SawIsolate = false;
   bool RightToLeft = false;
   bool Stale = true; // edited since the last Resolve

@@ -252,3 +252,37 @@ inline TStepKeys StepKeys(const std::string &Step) {
     return {Key->second.second > 0 ? TStepKeys::Skipped : TStepKeys::Unbound, {}};
   return {TStepKeys::Keys, {{Bindings[Key->second.second][0], {}}}};
 }
+
+// Texts the field lays out only a stretch of, whose look depends on what lies outside that
+// stretch (the paragraph's direction, direction controls and marks whose scope reaches into
+// it), and compositions: after each step of Steps (as a sequence writes them, and
+// "compose:TEXT", an input method's composition of TEXT with its cursor at its end), the
+// field must look as Qt's line edit looks, its cursor's rectangle where Qt's is.
+struct TOracleLook {
+  const char *Name;
+  QString Text;
+  const char *Steps;
+};
+
+inline const std::vector<TOracleLook> &OracleLooks() {
+  static const std::vector<TOracleLook> Looks = {
+      {"Hebrew, then 1,024 a", u"\u05D0"_s + QString(1024, u'a'), ""},
+      {"a, then 1,030 Hebrew", u"a"_s + QString(1030, u'\u05D0'), ""},
+      {"2,000 Hebrew, then 1,000 a", QString(2000, u'\u05D0') + QString(1000, u'a'), "Home End"},
+      {"2,000 a, then 1,000 Hebrew", QString(2000, u'a') + QString(1000, u'\u05D0'), "Home End"},
+      {"RLO, then abc 260 times", u"\u202E"_s + u"abc "_s.repeated(260), "click:100"},
+      {"LRE, then abc 260 times", u"\u202A"_s + u"abc "_s.repeated(260), "click:100"},
+      {"RLE, then abc 260 times", u"\u202B"_s + u"abc "_s.repeated(260), "click:100"},
+      {"LRO, then Hebrew 260 times", u"\u202D"_s + u"אבג "_s.repeated(260), "click:100"},
+      {"LRI, then Hebrew 260 times", u"\u2066"_s + u"אבג "_s.repeated(260), "click:100"},
+      {"RLI, then abc 260 times", u"\u2067"_s + u"abc "_s.repeated(260), "click:100"},
+      {"FSI, then Hebrew 260 times", u"x\u2068"_s + u"אבג "_s.repeated(260), "click:100"},
+      {"RLO closed by PDF", u"\u202E"_s + u"abc "_s.repeated(260) + u"\u202Cdef"_s, "click:100"},
+      {"RLI closed by PDI", u"\u2067"_s + u"abc "_s.repeated(260) + u"\u2069def"_s, "click:100"},
+      {"an Arabic letter mark before digits", u"a\u061C"_s + u"12 "_s.repeated(400), "click:100"},
+      {"a right-to-left mark before digits", u"a\u200F"_s + u"12 "_s.repeated(400), "click:100"},
+      {"an Arabic letter, then a composition", u"aaaaa\u0641"_s, "compose:にほ"},
+      {"a soft hyphen at the end of a scrolled text", QString(43, u'a') + u"\u00AD"_s, ""},
+  };
+  return Looks;
+}

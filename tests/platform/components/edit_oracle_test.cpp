@@ -12,11 +12,13 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QInputMethodEvent>
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QScopeGuard>
 #include <QTest>
+#include <QTextCharFormat>
 
 #include <gtest/gtest.h>
 
@@ -178,6 +180,57 @@ TEST(EditOracle, KeysAndMouseDoWhatQtsLineEditDoes) {
         }
       }
     }
+}
+
+} // namespace
+
+namespace {
+
+// An input method's composition of Text, underlined, its cursor at its end.
+void Compose(QWidget &Field, const QString &Text) {
+  using TAttribute = QInputMethodEvent::Attribute;
+  QTextCharFormat Underlined;
+  Underlined.setFontUnderline(true);
+  QInputMethodEvent Event(
+      Text, {TAttribute(QInputMethodEvent::TextFormat, 0, int(Text.size()), Underlined),
+             TAttribute(QInputMethodEvent::Cursor, int(Text.size()), 1, {})});
+  QApplication::sendEvent(&Field, &Event);
+}
+
+// Texts of which the field lays out a stretch, whose order and place on the line come from
+// outside it, look as in Qt's line edit after each step, the cursor's rectangle where
+// Qt's is; so do compositions among text of both directions.
+TEST(EditOracle, LongAndBidirectionalTextsLookAsInQtsLineEdit) {
+  TMouse Mouse;
+  for (const TOracleLook &Look : OracleLooks()) {
+    TEdit Edit;
+    QLineEdit Oracle;
+    Oracle.setMaxLength(INT_MAX);
+    Prepare(Edit);
+    Prepare(Oracle);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Edit));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Oracle));
+    Edit.setText(Look.Text);
+    Oracle.setText(Look.Text);
+    std::vector<std::string> Steps = Split(Look.Steps);
+    Steps.insert(Steps.begin(), "shown");
+    for (std::size_t I = 0; I < Steps.size(); ++I) {
+      for (QWidget *Field : {static_cast<QWidget *>(&Edit), static_cast<QWidget *>(&Oracle)}) {
+        if (Steps[I].starts_with("compose:"))
+          Compose(*Field, QString::fromStdString(Steps[I].substr(8)));
+        else if (I > 0)
+          Apply(*Field, Steps[I], Mouse);
+        Field->repaint();
+      }
+      const std::string Where =
+          std::string(Look.Name) + " / step " + std::to_string(I) + " (" + Steps[I] + ")";
+      EXPECT_EQ(TOracleState::Of(Edit), TOracleState::Of(Oracle)) << Where;
+      EXPECT_EQ(Edit.inputMethodQuery(Qt::ImCursorRectangle).toRect(),
+                Oracle.inputMethodQuery(Qt::ImCursorRectangle).toRect())
+          << Where << ": the cursor's rectangle";
+      EXPECT_TRUE(Edit.grab().toImage() == Oracle.grab().toImage()) << Where << ": looks";
+    }
+  }
 }
 
 } // namespace

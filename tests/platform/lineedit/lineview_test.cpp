@@ -1,6 +1,7 @@
 // The line editor's view with no widget: where the line is scrolled to, as numbers, against
 // a layout of the whole text. Qt's line edit scrolls when it paints, so each check scrolls
 // as a paint would.
+#include "platform/lineedit/linetext.h"
 #include "platform/lineedit/lineview.h"
 #include "words.h"
 
@@ -36,7 +37,7 @@ public:
   // The whole text laid out as one line, as Qt's line edit lays it out.
   struct TWhole {
     QTextLayout Layout;
-    TWhole(const QString &Text, const QFont &Font) : Layout(Text, Font) {
+    TWhole(const QString &Text, const QFont &Font) : Layout(platform::Displayed(Text), Font) {
       QTextOption Option;
       Option.setFlags(QTextOption::IncludeTrailingSpaces);
       Option.setTextDirection(Text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
@@ -124,6 +125,54 @@ TEST(LineView, ReplacedTextKeepsTheScrollInPixels) {
       Whole.Layout.lineAt(0).xToCursor(Scrolled + Line.Width() / 2, QTextLine::CursorOnCharacter);
   Line.Control.setCursorPosition(Middle);
   EXPECT_EQ(Line.Scroll(), Scrolled);
+}
+
+// Around the cursor, each position is drawn where a layout of the whole text puts it, from
+// the cursor's place: where direction controls, marks or the paragraph's direction before
+// the stretch laid out order it, however far before; in texts the stretch is widened to
+// hold whole, and in ones too long for that (tens of thousands of characters in one
+// scope), where what comes before is carried into the stretch's layout. (At the very end
+// of such a text the cursor stands where the line turns back to its start, which a
+// stretch does not hold: left out here.)
+TEST(LineView, AroundTheCursorTheTextIsOrderedAsTheWholeLine) {
+  const struct {
+    const char *Name;
+    QString Text;
+  } Cases[] = {
+      {"Hebrew, then 1,024 a", u"\u05D0"_s + QString(1024, u'a')},
+      {"a, then 1,030 Hebrew", u"a"_s + QString(1030, u'\u05D0')},
+      {"RLO, then abc 260 times", u"\u202E"_s + u"abc "_s.repeated(260)},
+      {"RLO, then abc 20,000 times", u"\u202E"_s + u"abc "_s.repeated(20000)},
+      {"LRE, then Hebrew 20,000 times", u"\u202A"_s + u"אבג "_s.repeated(20000)},
+      {"RLE, then abc 1-2 20,000 times", u"\u202B"_s + u"abc 1-2 "_s.repeated(20000)},
+      {"LRO inside RLI, then Hebrew 20,000 times", u"x\u2067\u202D"_s + u"אבג "_s.repeated(20000)},
+      {"an FSI decided by Hebrew, then abc 20,000 times",
+       u"x\u2068\u05D0"_s + u" abc"_s.repeated(20000)},
+      {"RLO closed by PDF far on",
+       u"\u202E"_s + u"abc "_s.repeated(20000) + u"\u202Cdef "_s.repeated(300)},
+      {"RLI closed by PDI far on",
+       u"\u2067"_s + u"abc "_s.repeated(20000) + u"\u2069def "_s.repeated(300)},
+      {"an Arabic letter mark, then 20,000 numbers", u"a\u061C"_s + u"12 "_s.repeated(20000)},
+      {"a right-to-left mark, then 20,000 numbers", u"a\u200F"_s + u"12 "_s.repeated(20000)},
+      {"Arabic, then 20,000 numbers", u"a \u0628"_s + u" 12"_s.repeated(20000)},
+  };
+  for (const auto &Case : Cases) {
+    TLine Line;
+    Line.Control.setText(Case.Text);
+    const auto Whole = Line.Whole();
+    const qsizetype Size = Case.Text.size();
+    for (const qsizetype Cursor : {Size / 2, Size - 40}) {
+      Line.Control.setCursorPosition(Cursor);
+      Line.Scroll();
+      const auto Drawn = [&](qsizetype At) {
+        return Line.View.CursorRect(At, Line.Contents, 1).x();
+      };
+      for (qsizetype At = std::max<qsizetype>(0, Cursor - 40); At <= std::min(Size, Cursor + 40);
+           At += 7)
+        EXPECT_EQ(Drawn(At) - Drawn(Cursor), Whole.X(At) - Whole.X(Cursor))
+            << Case.Name << ", cursor at " << Cursor << ", position " << At;
+    }
+  }
 }
 
 } // namespace

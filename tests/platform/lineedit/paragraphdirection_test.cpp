@@ -50,4 +50,53 @@ TEST(ParagraphDirection, FollowsEditsAsQtReadsTheWholeText) {
   }
 }
 
+// What is carried into a stretch's layout from before it: the scopes open there, in order,
+// an FSI as its first strong character decides it, each with a mark of the last strong
+// direction read at its level (none in an override); a scope closed before the stretch
+// leaves only its level's direction. Controls typed in and removed later are counted.
+TEST(ParagraphDirection, CarriesTheScopesOpenBeforeAStretch) {
+  const struct {
+    QString Text;
+    qsizetype At;
+    QString Context;
+  } Cases[] = {
+      {u"abc def"_s, 4, u"\u200E"_s},
+      {u"12 34"_s, 3, {}},
+      {u"\u05D0 12"_s, 3, u"\u200F"_s},
+      {u"a\u061C 12"_s, 4, u"\u061C"_s},
+      {u"\u202Eabc"_s, 4, u"\u202E"_s},
+      {u"x\u2067\u05D0 abc"_s, 5, u"\u200E\u2067\u200E"_s},
+      {u"\u202Babc\u202C "_s, 6, u"\u200F"_s},
+      {u"\u2068\u05D0b"_s, 3, u"\u2067\u200E"_s},
+      {u"\u2068 12"_s, 3, u"\u2068"_s},
+      {u"\u2067abc\u2069 x"_s, 6, {}}, // what the isolate holds is not read outside it
+      {u"\u202E\u2066ab"_s, 4, u"\u202E\u2066\u200E"_s},
+  };
+  for (const auto &Case : Cases) {
+    TGapBuffer Chars;
+    Chars.assign(Case.Text);
+    TParagraphDirection Direction;
+    Direction.Resolve(Chars);
+    EXPECT_EQ(Direction.ContextBefore(Chars, Case.At), Case.Context) << Case.Text.toStdString();
+    // The same text typed in a character at a time.
+    TGapBuffer Typed;
+    TParagraphDirection Following;
+    for (qsizetype I = 0; I < Case.Text.size(); ++I) {
+      Typed.insert(I, QStringView(Case.Text).mid(I, 1));
+      Following.Edited(Typed, I, 1, 0);
+      Following.Resolve(Typed);
+    }
+    EXPECT_EQ(Following.ContextBefore(Typed, Case.At), Case.Context) << Case.Text.toStdString();
+  }
+  // A control removed again is no longer counted: the context is the mark alone.
+  TGapBuffer Chars;
+  Chars.assign(u"\u202Eab"_s);
+  TParagraphDirection Direction;
+  Direction.Resolve(Chars);
+  Direction.Edited(Chars, 0, 0, 1);
+  Chars.remove(0, 1);
+  Direction.Resolve(Chars);
+  EXPECT_EQ(Direction.ContextBefore(Chars, 2), u"\u200E"_s);
+}
+
 } // namespace
