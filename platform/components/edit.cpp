@@ -163,6 +163,15 @@ private:
   QLineEdit *const Target = new QLineEdit(this);
 };
 
+// The selection's anchor as an input method is told it, as Qt's line edit tells it: the
+// end the cursor is not at, its start with the cursor inside (where undo can leave it).
+qsizetype ToldAnchor(const TLineControl &Control) {
+  if (!Control.hasSelectedText())
+    return Control.cursorPosition();
+  return Control.cursorPosition() == Control.SelectionFrom() ? Control.SelectionTo()
+                                                             : Control.SelectionFrom();
+}
+
 } // namespace
 
 // Qt's Fusion and Windows styles measure, polish and draw a line edit as they do any
@@ -559,7 +568,7 @@ QVariant TEdit::inputMethodQuery(Qt::InputMethodQuery Query, const QVariant &Arg
   case Qt::ImCursorRectangle:
     return View.CursorRect(Cursor, ContentsRect(), CursorWidth(), true);
   case Qt::ImAnchorRectangle:
-    return View.CursorRect(Control.Anchor(), ContentsRect(), CursorWidth(), true);
+    return View.CursorRect(ToldAnchor(Control), ContentsRect(), CursorWidth(), true);
   case Qt::ImFont:
     return font();
   case Qt::ImAbsolutePosition:
@@ -587,7 +596,7 @@ QVariant TEdit::inputMethodQuery(Qt::InputMethodQuery Query, const QVariant &Arg
     case Qt::ImCursorPosition:
       return int(Here - From);
     case Qt::ImAnchorPosition:
-      return int(std::clamp(Control.Anchor(), From, To) - From);
+      return int(std::clamp(ToldAnchor(Control), From, To) - From);
     case Qt::ImTextBeforeCursor:
       return mid(From, Here - From);
     default:
@@ -601,10 +610,56 @@ QVariant TEdit::inputMethodQuery(Qt::InputMethodQuery Query, const QVariant &Arg
 
 // --- the mouse -----------------------------------------------------------------------------
 
+int TEdit::InPreedit(QPoint Point) const {
+  const QString &Preedit = Control.Preedit();
+  if (Preedit.isEmpty())
+    return -1;
+  const qsizetype Offset = View.PreeditOffsetAt(Point, ContentsRect());
+  return Offset >= 0 && Offset <= Preedit.size() ? int(Offset) : -1;
+}
+
+// As in Qt's line edit: a press or release of any button on the text being composed is
+// the input method's. A release tells it where in that text (it may move its cursor there,
+// or commit); neither does anything else, and the composition stays.
+bool TEdit::GiveToInputMethod(const QMouseEvent &Event) {
+  const int At = InPreedit(Event.position().toPoint());
+  if (At < 0)
+    return false;
+  if (Event.type() == QEvent::MouseButtonRelease)
+    QGuiApplication::inputMethod()->invokeAction(QInputMethod::Click, At);
+  return true;
+}
+
+// Each point's position as laid out with the composition, found before the input method
+// commits (what it commits may differ from what it showed, or be nothing), is mapped into
+// the text after: a position after the composition moves with the text committed; one on
+// it falls within that text, at the composition's start when nothing was committed. (Qt's
+// line edit maps a double click so; elsewhere it keeps the laid-out position, which lies
+// past the text by the composition's length when nothing is committed.)
+std::pair<qsizetype, qsizetype> TEdit::CommitPreeditAt(QPoint First, QPoint Second) {
+  if (Control.Preedit().isEmpty())
+    return {cursorPositionAt(First), cursorPositionAt(Second)};
+  const qsizetype Start = cursorPosition(), Composed = Control.Preedit().size(), Was = length();
+  const auto Found = [&](QPoint Point) {
+    return std::pair(View.PreeditOffsetAt(Point, ContentsRect()), cursorPositionAt(Point));
+  };
+  const auto [FirstOffset, FirstAt] = Found(First);
+  const auto [SecondOffset, SecondAt] = Found(Second);
+  Control.CommitPreedit();
+  const qsizetype Committed = length() - Was;
+  const auto Mapped = [&](qsizetype Offset, qsizetype At) {
+    if (Offset < 0)
+      return At;
+    return Offset > Composed ? At + Committed
+                             : Start + std::min(Offset, std::max<qsizetype>(Committed, 0));
+  };
+  return {Mapped(FirstOffset, FirstAt), Mapped(SecondOffset, SecondAt)};
+}
+
 void TEdit::mousePressEvent(QMouseEvent *Event) {
   const QPoint At = Event->position().toPoint();
   MousePressAt = At;
-  if (Event->button() == Qt::RightButton)
+  if (GiveToInputMethod(*Event) || Event->button() == Qt::RightButton)
     return;
   if (TripleClick.isActive() &&
       (At - TripleClickAt).manhattanLength() < QApplication::startDragDistance()) {
@@ -615,7 +670,7 @@ void TEdit::mousePressEvent(QMouseEvent *Event) {
   if (!Mark && Event->button() == Qt::LeftButton && View.InSelection(At, ContentsRect()))
     DragStart.start(QApplication::startDragTime(), this); // a drag of the selection, perhaps
   else
-    Control.MoveCursor(cursorPositionAt(At), Mark);
+    Control.MoveCursor(CommitPreeditAt(At, At).first, Mark);
 }
 
 void TEdit::mouseMoveEvent(QMouseEvent *Event) {
@@ -634,7 +689,19 @@ void TEdit::mouseMoveEvent(QMouseEvent *Event) {
   const bool Below = Threshold > 0 && At.y() > MousePressAt.y() + Threshold;
   if (Below || (Threshold > 0 && At.y() + Threshold < MousePressAt.y())) {
     AutoScroll.stop();
+    Control.CommitPreedit(); // first: what it commits counts in the length
     Control.MoveCursor(Below != (layoutDirection() == Qt::RightToLeft) ? length() : 0, true);
+    return;
+  }
+  if (!Control.Preedit().isEmpty()) {
+    // Pressed on the composition (which kept it): once the mouse is over another position,
+    // the composition ends and the text from the press to here is selected, as in Qt's
+    // line edit.
+    if (View.PreeditOffsetAt(MousePressAt, ContentsRect()) !=
+        View.PreeditOffsetAt(At, ContentsRect())) {
+      const auto [From, To] = CommitPreeditAt(MousePressAt, At);
+      Control.setSelection(From, To - From);
+    }
     return;
   }
   Control.MoveCursor(cursorPositionAt(At), true);
@@ -649,6 +716,10 @@ void TEdit::mouseMoveEvent(QMouseEvent *Event) {
 
 void TEdit::mouseReleaseEvent(QMouseEvent *Event) {
   AutoScroll.stop();
+  if (GiveToInputMethod(*Event)) {
+    DragStart.stop();
+    return;
+  }
   if (Event->button() == Qt::LeftButton && DragStart.isActive()) {
     // A click in the selection that did not become a drag places the cursor there.
     DragStart.stop();
@@ -665,13 +736,19 @@ void TEdit::mouseReleaseEvent(QMouseEvent *Event) {
   }
 }
 
+// A double click ends the composition, as in Qt's line edit; on it, the word is selected
+// in what the input method committed, and none when it committed nothing.
 void TEdit::mouseDoubleClickEvent(QMouseEvent *Event) {
   if (Event->button() != Qt::LeftButton)
     return;
-  Control.CommitPreedit();
-  Control.SelectWordAt(cursorPositionAt(Event->position().toPoint()));
+  const QPoint At = Event->position().toPoint();
+  const bool OnPreedit = InPreedit(At) >= 0;
+  const qsizetype Was = length();
+  const qsizetype Position = CommitPreeditAt(At, At).first;
+  if (!OnPreedit || length() != Was)
+    Control.SelectWordAt(Position);
   TripleClick.start(QApplication::doubleClickInterval(), this);
-  TripleClickAt = Event->position().toPoint();
+  TripleClickAt = At;
 }
 
 // --- focus -----------------------------------------------------------------------------------

@@ -18,6 +18,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <utility>
+
 class QMenu;
 class QStyle;
 class QStyleOptionFrame;
@@ -151,6 +153,13 @@ private:
   QRect CursorRect(qsizetype At) const;
   // The text or the font changed: lay out again and repaint.
   void Relayout();
+
+  // While the input method composes: where Point lies in its text (0 to its length),
+  // else -1. A mouse event there is given to the input method (true) and goes no further.
+  int InPreedit(QPoint Point) const;
+  bool GiveToInputMethod(const QMouseEvent &Event);
+  // Ends the composition and returns where the two points lie in the text then.
+  std::pair<qsizetype, qsizetype> CommitPreeditAt(QPoint First, QPoint Second);
 
   void UpdateCursorBlinking();
   void SetCursorVisible(bool Visible);

@@ -169,8 +169,14 @@ void TLineControl::MoveCursor(qsizetype Position, bool Mark) {
   EmitCursorPositionChanged();
 }
 
+// A cursor inside the selection, or beside it (as undo leaves it when it brings back a
+// selection the cursor was in), is its own anchor, as in Qt's line edit.
 qsizetype TLineControl::Anchor() const {
-  return !hasSelectedText() ? Cursor : Cursor == SelStart ? SelEnd : SelStart;
+  if (hasSelectedText() && Cursor == SelStart)
+    return SelEnd;
+  if (hasSelectedText() && Cursor == SelEnd)
+    return SelStart;
+  return Cursor;
 }
 
 void TLineControl::setText(const QString &Text) {
@@ -206,9 +212,9 @@ QString TLineControl::selectedText() const {
 }
 
 void TLineControl::setSelection(qsizetype Start, qsizetype Length) {
+  if (Start < 0 || Start > Chars.size()) // refused, as Qt's line edit refuses it: the
+    return;                              // composition stays
   CommitPreedit();
-  if (Start < 0 || Start > Chars.size())
-    return;
   if (Length > 0) {
     if (Start == SelStart && Start + Length == SelEnd && Cursor == SelEnd)
       return;
@@ -605,7 +611,10 @@ void TLineControl::ProcessInputMethod(const QInputMethodEvent &Event) {
   if (Event.replacementStart() <= 0)
     After += Event.commitString().size() -
              std::min<qsizetype>(-Event.replacementStart(), Event.replacementLength());
-  Cursor = std::max<qsizetype>(0, Cursor + Event.replacementStart());
+  // Within the text: Qt's line edit lets a replacement reaching past the end put its
+  // cursor and selection past the text (and pads the text with spaces up to a commit
+  // placed there).
+  Cursor = std::clamp<qsizetype>(Cursor + Event.replacementStart(), 0, Chars.size());
   if (Event.replacementLength() > 0) {
     SelStart = Cursor;
     SelEnd = std::min(Chars.size(), SelStart + Event.replacementLength());

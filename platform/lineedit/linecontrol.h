@@ -77,10 +77,12 @@ public:
   // The selection [SelectionFrom, SelectionTo), empty when there is none.
   qsizetype SelectionFrom() const { return SelStart; }
   qsizetype SelectionTo() const { return SelEnd; }
-  // Where a selection is anchored: the end the cursor is not at (the cursor without one).
+  // Where a selection is anchored: the end the cursor is not at; the cursor itself without
+  // a selection, or where undo left it inside or beside one.
   qsizetype Anchor() const;
   // Selects from Start over Length characters (backwards when negative); the cursor
-  // ends at the far end.
+  // ends at the far end. A Start outside the text changes nothing, not even what is
+  // being composed.
   void setSelection(qsizetype Start, qsizetype Length);
   void selectAll();
   void deselect();

@@ -221,6 +221,11 @@ qsizetype TLineView::PositionAt(QPoint Point, const QRect &Contents) const {
   return Stretch->Global(Stretch->Line().xToCursor(X));
 }
 
+qsizetype TLineView::PreeditOffsetAt(QPoint Point, const QRect &Contents) const {
+  const int X = Point.x() - LineRect(Contents).x() + ScrollIn();
+  return Stretch->Line().xToCursor(X) - Stretch->Local(Stretch->PreeditAt);
+}
+
 qsizetype TLineView::CharacterAt(QPoint Point, const QRect &Contents) const {
   const int X = Point.x() - LineRect(Contents).x() + ScrollIn();
   return Stretch->Global(Stretch->Line().xToCursor(X, QTextLine::CursorOnCharacter));

@@ -48,6 +48,10 @@ public:
   // (its end when past the last); whether Point is on a selected character.
   qsizetype PositionAt(QPoint Point, const QRect &Contents) const;
   qsizetype CharacterAt(QPoint Point, const QRect &Contents) const;
+  // While the input method composes: the position under Point in the laid-out line, as
+  // an offset from where the text being composed starts (negative before it, past its
+  // length after it).
+  qsizetype PreeditOffsetAt(QPoint Point, const QRect &Contents) const;
   bool InSelection(QPoint Point, const QRect &Contents) const;
   // Where character At is drawn; empty when it is not laid out (far out of view).
   QRect CharacterRect(qsizetype At, const QRect &Contents) const;

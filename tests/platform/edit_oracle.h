@@ -7,11 +7,14 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QInputMethodEvent>
 #include <QKeySequence>
 #include <QList>
 #include <QString>
+#include <QTextCharFormat>
 
 #include <map>
+#include <memory>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -131,6 +134,106 @@ inline const std::vector<TOracleSequence> &OracleSequences() {
       {"click and select by key", "click:90 ShiftWordRight ShiftRight Cut click:20 Paste"},
   };
   return Sequences;
+}
+
+// A text with steps of its own, for what the sequences above, run on every text, do not
+// reach: the program's calls and an input method's events among keys and the mouse. Beside
+// the steps above, a step may be
+//   "cursor:N" setCursorPosition(N), "select:S,L" setSelection(S, L), "clear", "undo",
+//   "paste", "read-only" (setReadOnly(true)): the program's calls;
+//   "compose:TEXT" an input method composing TEXT, its cursor at TEXT's end; "commit:TEXT"
+//   its commit of TEXT, ending the composition; "replace:F,L,TEXT" its commit of TEXT in
+//   place of L characters F from the cursor;
+//   "press:X" and "release:X" the left button alone; "middle-click:X", "right-click:X".
+// Each is the smallest sequence found to show a difference from Qt's line edit, or a
+// gesture beside one.
+struct TOracleCase {
+  const char *Name;
+  QString Text;
+  const char *Steps;
+};
+
+inline const std::vector<TOracleCase> &OracleCases() {
+  // A composition in the middle of a short text, and at its end; the field's text starts a
+  // few pixels from its left edge, so that the composition "nihaonihao" lies over about
+  // 20 to 90 pixels, and "end" after it over about 100 to 120.
+  const QString Middle = u"ab end"_s;
+  static const std::vector<TOracleCase> Cases = {
+      // Undo brings back a whole text removed with the cursor inside, selected, the cursor
+      // where it was: it anchors the selection, as a cursor beside a selection does.
+      {"undo of clear() with the cursor inside", u"hello world foo"_s,
+       "cursor:6 clear undo CtrlDelete"},
+      {"undo of clear(), then a selection by key", u"hello world foo"_s,
+       "cursor:6 clear undo ShiftRight ShiftRight"},
+      {"undo of clear(), then backwards", u"hello world foo"_s,
+       "cursor:6 clear undo ShiftWordLeft"},
+      {"undo of select all and typing", u"hello world foo"_s,
+       "cursor:6 SelectAll type:x Undo ShiftLeft"},
+      // A refused setSelection leaves the composition as it was.
+      {"an invalid setSelection while composing", u"say "_s, "compose:nihao select:9,1 commit:x"},
+      {"a valid setSelection while composing", u"say "_s, "compose:nihao select:1,2"},
+      // Every gesture on a composition is the input method's; the composition stays.
+      {"a click on a composition", Middle, "cursor:2 compose:nihaonihao click:40 click:60"},
+      {"a press and a release on a composition", Middle,
+       "cursor:2 compose:nihaonihao press:40 release:70 commit:x"},
+      {"a shift-click on a composition", Middle, "cursor:2 compose:nihaonihao shift-click:50"},
+      {"a middle click on a composition", Middle, "cursor:2 compose:nihaonihao middle-click:50"},
+      {"a right click on a composition", Middle, "cursor:2 compose:nihaonihao right-click:50"},
+      // A double click ends it: the input method here commits nothing, so no word is
+      // selected; a third click selects everything.
+      {"a double click on a composition", Middle, "cursor:2 compose:nihaonihao dclick:50"},
+      {"a triple click on a composition", Middle, "cursor:2 compose:nihaonihao tclick:50"},
+      // A drag from it ends it once the mouse is over another position.
+      {"a drag on a composition at the end", u"say "_s, "compose:nihaonihao drag:60-80"},
+      {"a drag from a composition leftwards", u"say "_s, "compose:nihaonihao drag:60-8"},
+      {"a drag within one position of a composition", u"say "_s,
+       "compose:nihaonihao drag:60-61 commit:x"},
+      // Before it, the gestures end it as any move does.
+      {"a click before a composition", Middle, "cursor:2 compose:nihaonihao click:8"},
+      {"a double click before a composition", Middle, "cursor:2 compose:nihaonihao dclick:8"},
+  };
+  return Cases;
+}
+
+// Where Qt's line edit is at fault, and the field does otherwise: a case, the state the
+// field ends in, and the state Qt's line edit (6.4.2 here, 6.8.2 in Debian 13) ends in.
+struct TOracleFault {
+  const char *Name;
+  QString Text;
+  const char *Steps;
+  // The text, cursor, selection's start (-1 without one) and length.
+  QString OursText;
+  qsizetype OursCursor, OursStart, OursLength;
+  QString QtText;
+  qsizetype QtCursor, QtStart, QtLength;
+};
+
+inline const std::vector<TOracleFault> &OracleFaults() {
+  const QString Middle = u"ab end"_s;
+  static const std::vector<TOracleFault> Faults = {
+      // Its documentation says paste() does nothing in a read-only field; it pastes.
+      {"paste() into a read-only field", u"abc"_s, "read-only paste", u"abc"_s, 3, -1, 0,
+       u"abcclip"_s, 7, -1, 0},
+      // A click after a composition: Qt's line edit moves the cursor to the position as laid
+      // out with the composition, the composition's length too far once it is dropped:
+      // past the end here.
+      {"a click after a composition", Middle, "cursor:2 compose:nihaonihao click:95", Middle, 4, -1,
+       0, Middle, 14, -1, 0},
+      // A drag from a composition dropped on the way: Qt's line edit selects from where the
+      // press was as laid out with it, text the mouse never went over. (An input method
+      // that commits the composition as shown lands both where the field does.)
+      {"a drag from a composition over the text after it", Middle,
+       "cursor:2 compose:nihaonihao drag:40-95", Middle, 6, 2, 4, Middle, 6, 5, 1},
+      {"a drag within a composition", Middle, "cursor:2 compose:nihaonihao drag:40-20", Middle, 2,
+       -1, 0, Middle, 2, 2, 3},
+      // An input method's replacement reaching past the end: Qt's line edit keeps a
+      // selection past the text, and a commit there pads the text with a space.
+      {"a replacement past the end", u"abc"_s, "replace:1,5,", u"abc"_s, 3, -1, 0, u"abc"_s, 3, 4,
+       5},
+      {"a commit in place of characters past the end", u"abc"_s, "replace:1,5,x", u"abcx"_s, 4, -1,
+       0, u"abc x"_s, 5, 4, 5},
+  };
+  return Faults;
 }
 
 // What a person can tell apart after each step.
@@ -285,4 +388,44 @@ inline const std::vector<TOracleLook> &OracleLooks() {
       {"a soft hyphen at the end of a scrolled text", QString(43, u'a') + u"\u00AD"_s, ""},
   };
   return Looks;
+}
+
+// Whether a step is a gesture of the mouse, which only a field with its view can take.
+inline bool IsMouseStep(const std::string &Step) {
+  const std::string Verb = Step.substr(0, Step.find(':'));
+  for (const char *Gesture : {"click", "shift-click", "drag", "path", "dclick", "tclick", "press",
+                              "release", "middle-click", "right-click"})
+    if (Verb == Gesture)
+      return true;
+  return false;
+}
+
+// The input method's event a step sends ("compose:", "commit:" or "replace:"); the
+// composition underlined, its cursor at its end.
+inline std::unique_ptr<QInputMethodEvent> InputMethodStep(const std::string &Verb,
+                                                          const std::string &Argument) {
+  using TAttribute = QInputMethodEvent::Attribute;
+  QString Preedit, Commit;
+  int From = 0, Length = 0;
+  if (Verb == "compose") {
+    Preedit = QString::fromStdString(Argument);
+  } else if (Verb == "commit") {
+    Commit = QString::fromStdString(Argument);
+  } else {
+    std::istringstream In(Argument);
+    char Comma = 0;
+    std::string Text;
+    In >> From >> Comma >> Length >> Comma >> Text;
+    Commit = QString::fromStdString(Text);
+  }
+  QList<TAttribute> Attributes;
+  if (!Preedit.isEmpty()) {
+    QTextCharFormat Underlined;
+    Underlined.setFontUnderline(true);
+    Attributes = {TAttribute(QInputMethodEvent::TextFormat, 0, int(Preedit.size()), Underlined),
+                  TAttribute(QInputMethodEvent::Cursor, int(Preedit.size()), 1, {})};
+  }
+  auto Event = std::make_unique<QInputMethodEvent>(Preedit, Attributes);
+  Event->setCommitString(Commit, From, Length);
+  return Event;
 }

@@ -48,21 +48,23 @@ template <class TField> void Prepare(TField &Field) {
 // far from the last one's, so two gestures never make a double click.
 class TMouse {
 public:
+  // A press or release is of Button (the left one unless said), a move of none.
   void Send(QWidget &Field, QEvent::Type Type, int X, Qt::MouseButtons Buttons,
-            Qt::KeyboardModifiers Modifiers = {}) {
-    Send(Field, Type, QPoint(X, Field.height() / 2), Buttons, Modifiers);
+            Qt::KeyboardModifiers Modifiers = {}, Qt::MouseButton Button = Qt::LeftButton) {
+    Send(Field, Type, QPoint(X, Field.height() / 2), Buttons, Modifiers, Button);
   }
   void Send(QWidget &Field, QEvent::Type Type, QPoint Point, Qt::MouseButtons Buttons,
-            Qt::KeyboardModifiers Modifiers = {}) {
+            Qt::KeyboardModifiers Modifiers = {}, Qt::MouseButton Button = Qt::LeftButton) {
     const QPointF At(Point);
-    const Qt::MouseButton Button = Type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent Event(Type, At, Field.mapToGlobal(At), Button, Buttons, Modifiers);
+    QMouseEvent Event(Type, At, Field.mapToGlobal(At),
+                      Type == QEvent::MouseMove ? Qt::NoButton : Button, Buttons, Modifiers);
     Event.setTimestamp(Time++);
     QApplication::sendEvent(&Field, &Event);
   }
-  void Click(QWidget &Field, int X, Qt::KeyboardModifiers Modifiers = {}) {
-    Send(Field, QEvent::MouseButtonPress, X, Qt::LeftButton, Modifiers);
-    Send(Field, QEvent::MouseButtonRelease, X, Qt::NoButton, Modifiers);
+  void Click(QWidget &Field, int X, Qt::KeyboardModifiers Modifiers = {},
+             Qt::MouseButton Button = Qt::LeftButton) {
+    Send(Field, QEvent::MouseButtonPress, X, Button, Modifiers, Button);
+    Send(Field, QEvent::MouseButtonRelease, X, Qt::NoButton, Modifiers, Button);
   }
   // Press, release, press and double click, release: Qt's order.
   void DoubleClick(QWidget &Field, int X) {
@@ -92,8 +94,8 @@ private:
   ulong Time = 1000000;
 };
 
-// One step of a sequence (see TOracleSequence).
-void Apply(QWidget &Field, const std::string &Step, TMouse &Mouse) {
+// One step of a sequence (see TOracleSequence and TOracleCase), to either field.
+template <class TField> void Apply(TField &Field, const std::string &Step, TMouse &Mouse) {
   const auto Colon = Step.find(':');
   const std::string Verb = Step.substr(0, Colon);
   const std::string Argument = Colon == std::string::npos ? "" : Step.substr(Colon + 1);
@@ -125,6 +127,28 @@ void Apply(QWidget &Field, const std::string &Step, TMouse &Mouse) {
   } else if (Verb == "tclick") {
     Mouse.DoubleClick(Field, std::stoi(Argument));
     Mouse.Click(Field, std::stoi(Argument));
+  } else if (Verb == "press" || Verb == "release") {
+    const bool Press = Verb == "press";
+    Mouse.Send(Field, Press ? QEvent::MouseButtonPress : QEvent::MouseButtonRelease,
+               std::stoi(Argument), Press ? Qt::LeftButton : Qt::NoButton);
+  } else if (Verb == "middle-click" || Verb == "right-click") {
+    Mouse.Click(Field, std::stoi(Argument), {},
+                Verb == "middle-click" ? Qt::MiddleButton : Qt::RightButton);
+  } else if (Verb == "cursor") {
+    Field.setCursorPosition(std::stoi(Argument));
+  } else if (Verb == "select") {
+    const auto Comma = Argument.find(',');
+    Field.setSelection(std::stoi(Argument.substr(0, Comma)), std::stoi(Argument.substr(Comma + 1)));
+  } else if (Verb == "clear") {
+    Field.clear();
+  } else if (Verb == "undo") {
+    Field.undo();
+  } else if (Verb == "paste") {
+    Field.paste();
+  } else if (Verb == "read-only") {
+    Field.setReadOnly(true);
+  } else if (Verb == "compose" || Verb == "commit" || Verb == "replace") {
+    QApplication::sendEvent(&Field, InputMethodStep(Verb, Argument).get());
   } else {
     FAIL() << "unknown step " << Step;
   }
@@ -182,20 +206,98 @@ TEST(EditOracle, KeysAndMouseDoWhatQtsLineEditDoes) {
     }
 }
 
+// A case's state: what TOracleState holds, and where the cursor an input method is told of
+// is drawn (within the composition while one lasts).
+template <class TField> std::pair<TOracleState, QRect> CaseState(const TField &Field) {
+  return {TOracleState::Of(Field), Field.inputMethodQuery(Qt::ImCursorRectangle).toRect()};
+}
+
+// A new pair of fields with Text, shown, for each case: a composition a case leaves would
+// outlast the next case's setText in either.
+struct TCaseFields {
+  TEdit Edit;
+  QLineEdit Oracle;
+  explicit TCaseFields(const QString &Text) {
+    QApplication::clipboard()->setText(u"clip"_s);
+    Oracle.setMaxLength(INT_MAX);
+    Prepare(Edit);
+    Prepare(Oracle);
+    Edit.setText(Text);
+    Oracle.setText(Text);
+  }
+  bool Shown() {
+    return QTest::qWaitForWindowExposed(&Edit) && QTest::qWaitForWindowExposed(&Oracle);
+  }
+};
+
+// Each step to one field, then to the other.
+template <class TCompare>
+void RunSteps(TCaseFields &Fields, const char *Name, const char *Steps, TMouse &Mouse,
+              TCompare Compare) {
+  const std::vector<std::string> Each = Split(Steps);
+  for (std::size_t I = 0; I < Each.size(); ++I) {
+    Apply(Fields.Edit, Each[I], Mouse);
+    ASSERT_FALSE(testing::Test::HasFatalFailure());
+    Apply(Fields.Oracle, Each[I], Mouse);
+    if (Each[I].find("click:") == 1) { // as above
+      QTest::qWait(70);
+      QCoreApplication::processEvents();
+    }
+    if (!Compare(Name, I, Each[I]))
+      break;
+  }
+}
+
+// A short double-click interval while it lasts, as above.
+struct TShortDoubleClicks {
+  const int Interval = QApplication::doubleClickInterval();
+  TShortDoubleClicks() { QApplication::setDoubleClickInterval(50); }
+  ~TShortDoubleClicks() { QApplication::setDoubleClickInterval(Interval); }
+};
+
+TEST(EditOracle, CallsInputMethodsAndTheMouseOnACompositionAsQtsLineEdit) {
+  TMouse Mouse;
+  const TShortDoubleClicks Short;
+  for (const TOracleCase &Case : OracleCases()) {
+    TCaseFields Fields(Case.Text);
+    ASSERT_TRUE(Fields.Shown());
+    RunSteps(
+        Fields, Case.Name, Case.Steps, Mouse, [&](const char *Name, std::size_t I, auto &Step) {
+          const auto [Ours, OurCursor] = CaseState(Fields.Edit);
+          const auto [Expected, ExpectedCursor] = CaseState(Fields.Oracle);
+          if (Ours == Expected && OurCursor == ExpectedCursor)
+            return true;
+          ADD_FAILURE() << Name << " / step " << I + 1 << " (" << Step << ")\n  TEdit:     " << Ours
+                        << ", cursor drawn at x " << OurCursor.x() << "\n  QLineEdit: " << Expected
+                        << ", cursor drawn at x " << ExpectedCursor.x();
+          return false;
+        });
+  }
+}
+
+// Where Qt's line edit is at fault the field keeps its own, right, state; Qt's is checked
+// too, so that a release of Qt that mends it (or errs otherwise) is seen.
+TEST(EditOracle, WhereQtsLineEditIsAtFaultTheFieldIsRight) {
+  TMouse Mouse;
+  const TShortDoubleClicks Short;
+  for (const TOracleFault &Fault : OracleFaults()) {
+    TCaseFields Fields(Fault.Text);
+    ASSERT_TRUE(Fields.Shown());
+    RunSteps(Fields, Fault.Name, Fault.Steps, Mouse, [](auto...) { return true; });
+    const QString Clip = u"clip"_s;
+    const TOracleState Right{Fault.OursText, Fault.OursCursor, Fault.OursStart, Fault.OursLength,
+                             Clip};
+    const TOracleState Faulty{Fault.QtText, Fault.QtCursor, Fault.QtStart, Fault.QtLength, Clip};
+    EXPECT_EQ(TOracleState::Of(Fields.Edit), Right) << Fault.Name;
+    const TOracleState Theirs = TOracleState::Of(Fields.Oracle);
+    EXPECT_TRUE(Theirs == Faulty || Theirs == Right)
+        << Fault.Name << ": Qt's line edit now ends in " << Theirs;
+  }
+}
+
 } // namespace
 
 namespace {
-
-// An input method's composition of Text, underlined, its cursor at its end.
-void Compose(QWidget &Field, const QString &Text) {
-  using TAttribute = QInputMethodEvent::Attribute;
-  QTextCharFormat Underlined;
-  Underlined.setFontUnderline(true);
-  QInputMethodEvent Event(
-      Text, {TAttribute(QInputMethodEvent::TextFormat, 0, int(Text.size()), Underlined),
-             TAttribute(QInputMethodEvent::Cursor, int(Text.size()), 1, {})});
-  QApplication::sendEvent(&Field, &Event);
-}
 
 // Texts of which the field lays out a stretch, whose order and place on the line come from
 // outside it, look as in Qt's line edit after each step, the cursor's rectangle where
@@ -215,13 +317,13 @@ TEST(EditOracle, LongAndBidirectionalTextsLookAsInQtsLineEdit) {
     std::vector<std::string> Steps = Split(Look.Steps);
     Steps.insert(Steps.begin(), "shown");
     for (std::size_t I = 0; I < Steps.size(); ++I) {
-      for (QWidget *Field : {static_cast<QWidget *>(&Edit), static_cast<QWidget *>(&Oracle)}) {
-        if (Steps[I].starts_with("compose:"))
-          Compose(*Field, QString::fromStdString(Steps[I].substr(8)));
-        else if (I > 0)
-          Apply(*Field, Steps[I], Mouse);
-        Field->repaint();
-      }
+      const auto Step = [&](auto &Field) {
+        if (I > 0)
+          Apply(Field, Steps[I], Mouse);
+        Field.repaint();
+      };
+      Step(Edit);
+      Step(Oracle);
       const std::string Where =
           std::string(Look.Name) + " / step " + std::to_string(I) + " (" + Steps[I] + ")";
       EXPECT_EQ(TOracleState::Of(Edit), TOracleState::Of(Oracle)) << Where;

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTest>
@@ -105,6 +106,131 @@ TEST(LineControl, KeysDoWhatQtsLineEditDoes) {
       }
     }
   EXPECT_GT(Sequences, 0) << "no sequence of keys only";
+}
+
+// A step of the oracle's cases that is not the mouse's, to the control as the field gives
+// it, or to Qt's line edit.
+void Apply(TLineControl &Control, const std::string &Step) {
+  const auto Colon = Step.find(':');
+  const std::string Verb = Step.substr(0, Colon);
+  const std::string Argument = Colon == std::string::npos ? "" : Step.substr(Colon + 1);
+  if (Verb == "cursor") {
+    Control.setCursorPosition(std::stoi(Argument));
+  } else if (Verb == "select") {
+    const auto Comma = Argument.find(',');
+    Control.setSelection(std::stoi(Argument.substr(0, Comma)),
+                         std::stoi(Argument.substr(Comma + 1)));
+  } else if (Verb == "clear") {
+    Control.clear();
+  } else if (Verb == "undo") {
+    Control.undo();
+  } else if (Verb == "paste") {
+    Control.Paste(QApplication::clipboard()->text());
+  } else if (Verb == "read-only") {
+    Control.setReadOnly(true);
+  } else if (Verb == "compose" || Verb == "commit" || Verb == "replace") {
+    Control.ProcessInputMethod(*InputMethodStep(Verb, Argument));
+  } else {
+    const TStepKeys Keys = StepKeys(Step);
+    ASSERT_EQ(Keys.Kind, TStepKeys::Keys) << "not a step of keys: " << Step;
+    for (const TStepKey &Key : Keys.Presses) {
+      QKeyEvent Press(QEvent::KeyPress, Key.Key.key(), Key.Key.keyboardModifiers(), Key.Text);
+      Control.ProcessKey(Press);
+    }
+  }
+}
+
+void Apply(QLineEdit &Oracle, const std::string &Step) {
+  const auto Colon = Step.find(':');
+  const std::string Verb = Step.substr(0, Colon);
+  const std::string Argument = Colon == std::string::npos ? "" : Step.substr(Colon + 1);
+  if (Verb == "cursor") {
+    Oracle.setCursorPosition(std::stoi(Argument));
+  } else if (Verb == "select") {
+    const auto Comma = Argument.find(',');
+    Oracle.setSelection(std::stoi(Argument.substr(0, Comma)),
+                        std::stoi(Argument.substr(Comma + 1)));
+  } else if (Verb == "clear") {
+    Oracle.clear();
+  } else if (Verb == "undo") {
+    Oracle.undo();
+  } else if (Verb == "paste") {
+    Oracle.paste();
+  } else if (Verb == "read-only") {
+    Oracle.setReadOnly(true);
+  } else if (Verb == "compose" || Verb == "commit" || Verb == "replace") {
+    QApplication::sendEvent(&Oracle, InputMethodStep(Verb, Argument).get());
+  } else {
+    for (const TStepKey &Key : StepKeys(Step).Presses)
+      QTest::sendKeyEvent(QTest::Click, &Oracle, Key.Key.key(), Key.Text,
+                          Key.Key.keyboardModifiers());
+  }
+}
+
+bool TakesMouse(const char *Steps) {
+  const std::vector<std::string> Each = Split(Steps);
+  return std::any_of(Each.begin(), Each.end(), IsMouseStep);
+}
+
+// The oracle's cases without the mouse: the program's calls and the input method's events
+// among keys leave what Qt's line edit leaves; and where Qt's line edit is at fault, what
+// the field leaves (the field's own test says why).
+TEST(LineControl, CallsAndInputMethodsDoWhatQtsLineEditDoes) {
+  int Cases = 0;
+  for (const TOracleCase &Case : OracleCases()) {
+    if (TakesMouse(Case.Steps))
+      continue;
+    ++Cases;
+    TRecorder Recorder;
+    TLineControl Control(Recorder);
+    Recorder.Control = &Control;
+    QLineEdit Oracle;
+    QApplication::clipboard()->setText(u"clip"_s);
+    Control.setText(Case.Text);
+    Oracle.setText(Case.Text);
+    for (const std::string &Step : Split(Case.Steps)) {
+      Apply(Control, Step);
+      ASSERT_FALSE(HasFatalFailure());
+      Apply(Oracle, Step);
+      const TOracleState Ours = Of(Control), Expected = TOracleState::Of(Oracle);
+      if (Ours != Expected) {
+        ADD_FAILURE() << Case.Name << " / " << Step << "\n  control:   " << Ours
+                      << "\n  QLineEdit: " << Expected;
+        break;
+      }
+    }
+  }
+  EXPECT_GT(Cases, 0) << "no case without the mouse";
+  for (const TOracleFault &Fault : OracleFaults()) {
+    if (TakesMouse(Fault.Steps))
+      continue;
+    TRecorder Recorder;
+    TLineControl Control(Recorder);
+    Recorder.Control = &Control;
+    QApplication::clipboard()->setText(u"clip"_s);
+    Control.setText(Fault.Text);
+    for (const std::string &Step : Split(Fault.Steps))
+      Apply(Control, Step);
+    EXPECT_EQ(Of(Control), (TOracleState{Fault.OursText, Fault.OursCursor, Fault.OursStart,
+                                         Fault.OursLength, u"clip"_s}))
+        << Fault.Name;
+  }
+}
+
+// A refused selection leaves what is being composed; a valid one commits it first.
+TEST(LineControl, AnInvalidSelectionKeepsTheComposition) {
+  TRecorder Recorder;
+  TLineControl Control(Recorder);
+  Recorder.Control = &Control;
+  Control.setText(u"say "_s);
+  Control.ProcessInputMethod(*InputMethodStep("compose", "nihao"));
+  for (const auto &[Start, Length] : {std::pair(9, 1), std::pair(-1, 2)}) {
+    Control.setSelection(Start, Length);
+    EXPECT_EQ(Control.Preedit(), u"nihao"_s) << Start;
+  }
+  Control.setSelection(1, 2);
+  EXPECT_EQ(Control.Preedit(), QString());
+  EXPECT_EQ(Control.selectedText(), u"ay"_s);
 }
 
 // What a listener hears: each edit as it is made (a removal while its characters are still

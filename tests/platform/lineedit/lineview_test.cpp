@@ -6,6 +6,7 @@
 #include "words.h"
 
 #include <QApplication>
+#include <QInputMethodEvent>
 #include <QTextLayout>
 
 #include <gtest/gtest.h>
@@ -58,7 +59,10 @@ private:
   void TextChanged() override { View.Update(Font); }
   void SelectionChanged() override { View.Update(Font); }
   void CursorMoved() override { View.Update(Font); }
-  void PreeditChanged() override { View.Update(Font); }
+  void PreeditChanged() override {
+    View.Invalidate();
+    View.Update(Font);
+  }
   void Finished() override {}
   void CommitInputMethod() override {}
   void ResetInputMethod() override {}
@@ -172,6 +176,33 @@ TEST(LineView, AroundTheCursorTheTextIsOrderedAsTheWholeLine) {
         EXPECT_EQ(Drawn(At) - Drawn(Cursor), Whole.X(At) - Whole.X(Cursor))
             << Case.Name << ", cursor at " << Cursor << ", position " << At;
     }
+  }
+}
+
+} // namespace
+
+namespace {
+
+// A point over the line while the input method composes is found as an offset from where
+// the composition starts, counted in the line laid out with it: negative before it, up to
+// its length on it, past that after it; what the field hands the input method.
+TEST(LineView, FindsAPointsPlaceInTheComposition) {
+  TLine Line;
+  Line.Control.setText(u"ab end"_s);
+  Line.Control.setCursorPosition(2);
+  const QString Preedit = u"nihao"_s;
+  Line.Control.ProcessInputMethod(QInputMethodEvent(Preedit, {}));
+  ASSERT_EQ(Line.Scroll(), 0);
+  // The whole line as laid out with the composition.
+  QTextLayout Whole(u"ab end"_s, Line.Font);
+  Whole.setPreeditArea(2, Preedit);
+  Whole.beginLayout();
+  Whole.createLine();
+  Whole.endLayout();
+  const int Left = Line.View.LineRect(Line.Contents).x();
+  for (int Offset = -2; Offset <= int(Preedit.size()) + 4; ++Offset) {
+    const int X = Left + qRound(Whole.lineAt(0).cursorToX(2 + Offset));
+    EXPECT_EQ(Line.View.PreeditOffsetAt(QPoint(X, 8), Line.Contents), Offset);
   }
 }
 
