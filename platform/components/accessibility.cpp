@@ -3,6 +3,7 @@
 #include "platform/components/edit.h"
 #include "platform/components/form.h"
 #include "platform/components/object.h"
+#include "platform/desktop/atspiguard.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <optional>
 #include <utility>
 
 namespace platform {
@@ -242,6 +244,22 @@ private:
   }
 };
 
+// A screen reader's paste (EditableText.PasteText) is the field's own, as Ctrl+V's is, at
+// the offset it names: Qt's bridge would read the clipboard itself, waiting on its owner,
+// and insert all of it.
+std::optional<bool> PasteAt(QAccessibleInterface &Accessible, int Position) {
+  auto *Edit = qobject_cast<TEdit *>(Accessible.object());
+  if (Edit == nullptr)
+    return std::nullopt;
+  if (Edit->isReadOnly())
+    return false;
+  CallEventHandler(Edit, [&] {
+    Edit->setCursorPosition(Position);
+    Edit->paste();
+  });
+  return true;
+}
+
 QAccessibleInterface *CreateAccessible(const QString &, QObject *Object) {
   if (auto *Form = qobject_cast<TForm *>(Object))
     return new TFormAccessible(Form);
@@ -254,6 +272,7 @@ QAccessibleInterface *CreateAccessible(const QString &, QObject *Object) {
 
 void InstallAccessibleFactory() {
   QAccessible::installFactory(CreateAccessible);
+  SetAccessiblePaste(PasteAt);
 }
 
 } // namespace platform

@@ -63,9 +63,8 @@ void ShowError(const QString &Message) {
 }
 
 // Events reach no control's boundary when Qt's own code handles them: the accessibility
-// bridge sizes the text a screen reader sends to the length it names (InsertText), before
-// the field sees it. What that code throws is reported as an event handler's exception
-// is, and the window goes on.
+// bridge works on what a screen reader sends before the field sees it. What that code
+// throws is reported as an event handler's exception is, and the window goes on.
 class TGuardedApplication : public QApplication {
 public:
   using QApplication::QApplication;

@@ -1,5 +1,7 @@
 #include "platform/desktop/screenreaderwatch.h"
 
+#include "platform/desktop/atspiguard.h"
+
 #include <QAccessible>
 #include <QApplication>
 #include <QDBusAbstractInterface>
@@ -128,6 +130,9 @@ void WatchForScreenReader() {
   QAccessible::isActive(); // makes Qt create its accessibility bridge, once
 
   QObject *Reader = nullptr;
+  // Qt's bridge, and its connection object that tells it when to register its AT-SPI
+  // object (both Qt 6.4.2 and 6.8.2), for the checker that goes in front of that object.
+  QObject *Bridge = nullptr, *Link = nullptr;
   {
     const std::lock_guard Lock(CreatedLock);
     for (QObject *Object : Created) {
@@ -136,10 +141,15 @@ void WatchForScreenReader() {
         Reader = Object;
       else if (Meta->indexOfMethod("checkEnabledState()") >= 0)
         QtFollowsStatus = true; // as Qt 6.8.2 does: it subscribes to the status itself
+      if (Meta->indexOfSignal("enabledChanged(bool)") >= 0)
+        Link = Object;
+      else if (Meta->indexOfSlot("enabledChanged(bool)") >= 0)
+        Bridge = Object;
     }
     Created.clear();
     Recording = false;
   }
+  GuardAtSpiCalls(Bridge, Link);
   if (Reader != nullptr) {
     new TStatusWatch(qApp, Reader);
     Watching = true;

@@ -1,12 +1,13 @@
 """What the AT-SPI end-to-end tests share: failing with a message, waiting for the
-program while events are heard, finding the program on the accessibility bus, reading
-a text, and md5sum's digest to compare with. Set NAME (the prefix of every message)."""
+program while events are heard, finding the program on the accessibility bus, a
+connection to that bus for raw calls, reading a text, and md5sum's digest to compare
+with. Set NAME (the prefix of every message)."""
 import subprocess
 import sys
 import time
 
 import pyatspi
-from gi.repository import Atspi, GLib
+from gi.repository import Atspi, Gio, GLib
 
 DEADLINE = 20.0  # seconds to wait for anything the program does
 NAME = "e2e"
@@ -52,6 +53,16 @@ def application(pid):
             app.set_cache_mask(Atspi.Cache.NONE)
             return app
     return None
+
+
+def accessibility_bus():
+    """A connection of one's own to the session's accessibility bus, for raw calls."""
+    session = Gio.bus_get_sync(Gio.BusType.SESSION)
+    address = session.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress",
+                                None, GLib.VariantType("(s)"), 0, 10000, None).unpack()[0]
+    return Gio.DBusConnection.new_for_address_sync(
+        address, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT
+        | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
 
 
 def text_of(accessible):

@@ -1,7 +1,6 @@
 """atspi_insert.py PID TEXT OFFSET LENGTH: as any program of the session may, asks the
 input of the program PID, through AT-SPI's EditableText, to insert TEXT at OFFSET,
-naming LENGTH for it. A call the program does not answer (it is reporting that it
-refused it) is not waited on."""
+naming LENGTH for it. A call that gets no answer is said so, and not waited on."""
 import sys
 
 import atspi_client

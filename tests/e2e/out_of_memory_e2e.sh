@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # When memory runs out, under a limit on the running program's address space (prlimit):
-# a paste too big for the room left, a clipboard owner announcing 2 GB and sending two
-# letters, and a screen reader's insertion naming 2^31 - 1 characters are refused, each
-# reported once in a box, and the next click digests the text the field kept; typing
-# over a selected 32 MiB text works in less room than a copy of it would take.
+# a paste too big for the room left and a clipboard owner announcing 2 GB and sending two
+# letters are refused, each reported once in a box, and the next click digests the text
+# the field kept; a screen reader's insertion naming 2^31 - 1 characters for one inserts
+# that one; typing over a selected 32 MiB text works in less room than a copy of it would
+# take.
 # Usage (inside an X session): out_of_memory_e2e.sh PATH-TO-md5text PATH-TO-x11_close
 #   PATH-TO-x11_incr_owner
 set -euo pipefail
@@ -94,7 +95,8 @@ unlimit
 close_window "$closer" "$win"
 
 # A screen reader's InsertText naming 2^31 - 1 characters for "x", with 1 GiB of room: a
-# program of its own, on a session bus of its own with Qt's accessibility bridge on.
+# program of its own, on a session bus of its own with Qt's accessibility bridge on. The
+# length is taken as the one character sent: nothing to refuse.
 eval "$(dbus-launch --sh-syntax)"
 on_exit "kill $DBUS_SESSION_BUS_PID 2>/dev/null"
 start_program env QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$program"
@@ -104,10 +106,10 @@ retype "keep me"
 limit_room 1024
 # Debian's own Python: pyatspi and its GObject bindings are installed for it alone.
 /usr/bin/python3 "$here/atspi_insert.py" "$pid" x 0 2147483647
-expect_one_report "a screen reader's insertion naming 2^31 - 1 characters"
+[ -z "$(boxes)" ] || fail "a screen reader's insertion of one character naming 2^31 - 1 was reported"
 unlimit
-printf 'keep me' | expect_digest "the text kept"
+printf 'xkeep me' | expect_digest "the one character sent, inserted"
 close_window "$closer" "$win"
-echo "out of memory e2e: a paste too big, a 2 GB announcement and a screen reader's" \
-  "insertion of 2^31 - 1 characters refused and reported once each, the text kept;" \
-  "32 MiB typed over in 24 MiB of room"
+echo "out of memory e2e: a paste too big and a 2 GB announcement refused and reported" \
+  "once each, the text kept; a screen reader's insertion naming 2^31 - 1 characters for" \
+  "one inserted that one; 32 MiB typed over in 24 MiB of room"

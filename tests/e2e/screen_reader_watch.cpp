@@ -1,8 +1,11 @@
 // The program reaches into Qt 6.4 for the object that reads the accessibility bus's
-// status, so that a screen reader started later finds it (screenreaderwatch.cpp). On the
-// Qt it is built with, on X, that object must still be found, or Qt must follow the
-// status itself. Exit code 0 when so.
+// status, so that a screen reader started later finds it (screenreaderwatch.cpp), and into
+// Qt's bridge for the signal that registers its AT-SPI object, so that its checker goes
+// first (atspiguard.cpp). On the Qt it is built with, on X, that object must still be
+// found, or Qt must follow the status itself, and the checker must go first. Exit code 0
+// when so.
 #include "platform/components/application.h"
+#include "platform/desktop/atspiguard.h"
 #include "platform/desktop/screenreaderwatch.h"
 
 #include <QtGlobal>
@@ -18,6 +21,14 @@ int main() {
                  qVersion());
     return 1;
   }
-  std::printf("screen reader watch: found on Qt %s\n", qVersion());
+  if (!platform::AtSpiCallsGuarded()) {
+    std::fprintf(stderr,
+                 "screen reader watch: on Qt %s the signal that has Qt's AT-SPI bridge "
+                 "register its object was not found; a malformed call may reach it\n",
+                 qVersion());
+    return 1;
+  }
+  std::printf("screen reader watch: found on Qt %s, and the AT-SPI checker goes first\n",
+              qVersion());
   return 0;
 }
