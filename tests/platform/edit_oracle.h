@@ -156,7 +156,7 @@ struct TOracleCase {
 inline const std::vector<TOracleCase> &OracleCases() {
   // A composition in the middle of a short text, and at its end; the field's text starts a
   // few pixels from its left edge, so that the composition "nihaonihao" lies over about
-  // 20 to 90 pixels, and "end" after it over about 100 to 120.
+  // 18 to 84 pixels (in the offscreen platform's font), and " end" after it up to about 105.
   const QString Middle = u"ab end"_s;
   static const std::vector<TOracleCase> Cases = {
       // Undo brings back a whole text removed with the cursor inside, selected, the cursor
