@@ -156,7 +156,7 @@ struct TOracleCase {
 inline const std::vector<TOracleCase> &OracleCases() {
   // A composition in the middle of a short text, and at its end; the field's text starts a
   // few pixels from its left edge, so that the composition "nihaonihao" lies over about
-  // 20 to 90 pixels, and "end" after it over about 100 to 120.
+  // 18 to 84 pixels (in the offscreen platform's font), and " end" after it up to about 105.
   const QString Middle = u"ab end"_s;
   static const std::vector<TOracleCase> Cases = {
       // Undo brings back a whole text removed with the cursor inside, selected, the cursor
@@ -186,6 +186,11 @@ inline const std::vector<TOracleCase> &OracleCases() {
       // A drag from it ends it once the mouse is over another position.
       {"a drag on a composition at the end", u"say "_s, "compose:nihaonihao drag:60-80"},
       {"a drag from a composition leftwards", u"say "_s, "compose:nihaonihao drag:60-8"},
+      // Leaving the line above or below selects to an end, ending the composition first.
+      {"a drag from a composition leaving below", Middle,
+       "cursor:2 compose:nihaonihao path:50,10;50,40"},
+      {"a drag from a composition leaving above", Middle,
+       "cursor:2 compose:nihaonihao path:50,10;50,-20"},
       {"a drag within one position of a composition", u"say "_s,
        "compose:nihaonihao drag:60-61 commit:x"},
       // Before it, the gestures end it as any move does.
