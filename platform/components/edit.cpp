@@ -157,6 +157,12 @@ private:
     Target->setGeometry(Across, Down, Field->width(), Field->height());
     setGeometry(QRect(Field->mapTo(parentWidget(), QPoint()), Field->size())
                     .adjusted(-Across, -Down, Across, Down));
+    // And the mask the style gives a focus frame of that size, as a focus frame takes it.
+    QStyleOption Option;
+    initStyleOption(&Option);
+    QStyleHintReturnMask Mask;
+    if (style()->styleHint(QStyle::SH_FocusFrame_Mask, &Option, this, &Mask))
+      setMask(Mask.region);
   }
 
   QWidget *const Field; // which deletes the frame before it goes

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFocusFrame>
 #include <QLineEdit>
 #include <QPainter>
 #include <QProxyStyle>
@@ -450,6 +451,95 @@ TEST(EditLooks, NoLineEditIsMadeWhereNothingSinglesOutLineEdits) {
     Output.setText(u"5D41402ABC4B2A76B9719D911017C592"_s);
     static_cast<void>(Window.grab());
     EXPECT_EQ(LineEdits(), Before);
+  }
+}
+
+// Breeze's focus frames: a style that, told of the focus, puts a focus frame of its own
+// (a widget above and around the focused one) around what inherits QLineEdit when the
+// focus came from the keyboard, and draws it by its target's class. A field focused so has
+// the frame a line edit has, drawn as for a line edit, and loses it as a line edit does.
+class TFocusFramesStyle : public QProxyStyle {
+public:
+  TFocusFramesStyle() : QProxyStyle(QStyleFactory::create(u"Fusion"_s)) {}
+  ~TFocusFramesStyle() override { delete Frame; }
+  bool event(QEvent *Event) override {
+    if (Event->type() == QEvent::FocusIn) {
+      const Qt::FocusReason Reason = static_cast<QFocusEvent *>(Event)->reason();
+      QWidget *Focused = QApplication::focusWidget();
+      const bool Rings = Focused != nullptr && Focused->inherits("QLineEdit") &&
+                         (Reason == Qt::TabFocusReason || Reason == Qt::BacktabFocusReason);
+      if (Rings && Frame == nullptr)
+        Frame = new QFocusFrame(Focused);
+      if (Frame != nullptr)
+        Frame->setWidget(Rings ? Focused : nullptr);
+    } else if (Event->type() == QEvent::FocusOut && Frame != nullptr) {
+      Frame->setWidget(nullptr);
+    }
+    return QProxyStyle::event(Event);
+  }
+  int styleHint(StyleHint Hint, const QStyleOption *Option, const QWidget *Widget,
+                QStyleHintReturn *Return) const override {
+    if (Hint == SH_FocusFrame_AboveWidget)
+      return 1;
+    return QProxyStyle::styleHint(Hint, Option, Widget, Return);
+  }
+  void drawControl(ControlElement Element, const QStyleOption *Option, QPainter *Painter,
+                   const QWidget *Widget) const override {
+    if (Element != CE_FocusFrame)
+      return QProxyStyle::drawControl(Element, Option, Painter, Widget);
+    const auto *Drawn = qobject_cast<const QFocusFrame *>(Widget);
+    const bool LineEdit =
+        Drawn != nullptr && Drawn->widget() != nullptr && Drawn->widget()->inherits("QLineEdit");
+    Painter->setPen(QPen(LineEdit ? Qt::blue : Qt::red, 2));
+    Painter->drawRect(Option->rect.adjusted(1, 1, -1, -1));
+  }
+
+private:
+  QPointer<QFocusFrame> Frame;
+};
+
+TEST(EditLooks, AsQtsLineEditUnderAStyleWithFocusFramesOfItsOwn) {
+  const QString Saved = QApplication::style()->name();
+  QApplication::setStyle(new TFocusFramesStyle); // the application's from now
+  const auto Restore = qScopeGuard([&] { QApplication::setStyle(Saved); });
+  TWindow Ours(true, 0), Theirs(false, 300);
+  for (TWindow *W : {&Ours, &Theirs}) {
+    W->Window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&W->Window));
+  }
+  const struct {
+    const char *Name;
+    std::function<void(TWindow &)> Step;
+  } Steps[] = {
+      {"the output focused by Tab",
+       [](TWindow &W) {
+         W.Input->setFocus(Qt::OtherFocusReason);
+         QTest::keyClick(W.Input, Qt::Key_Tab);
+       }},
+      {"the input focused by Shift+Tab",
+       [](TWindow &W) { QTest::keyClick(W.Output, Qt::Key_Backtab, Qt::ShiftModifier); }},
+      {"the output focused by Tab, then the input by a click",
+       [](TWindow &W) {
+         QTest::keyClick(W.Input, Qt::Key_Tab);
+         QTest::mouseClick(W.Input, Qt::LeftButton, {}, QPoint(20, 10));
+       }},
+      {"the input moved and resized while focused by Tab",
+       [](TWindow &W) {
+         QTest::keyClick(W.Output, Qt::Key_Backtab, Qt::ShiftModifier);
+         W.Input->setGeometry(12, 6, 200, 24);
+       }},
+  };
+  for (const auto &Step : Steps) {
+    QImage Input[2], Output[2];
+    for (TWindow *W : {&Ours, &Theirs}) {
+      Activate(W->Window);
+      Step.Step(*W);
+      const int Which = W == &Ours ? 0 : 1;
+      Input[Which] = Settled(*W->Input);
+      Output[Which] = Settled(*W->Output);
+    }
+    EXPECT_EQ(Differing(Input[0], Input[1]), 0) << Step.Name << ": the input";
+    EXPECT_EQ(Differing(Output[0], Output[1]), 0) << Step.Name << ": the output";
   }
 }
 
