@@ -262,8 +262,8 @@ void Clamp(const char *Kinds, QVariantList &Arguments, const std::function<int()
 
 // GetRangeExtents(Start, End) within the text: Qt's bridge unites the rectangles of the
 // characters Start to End, End's too, starting from Start's. Only the laid-out ones,
-// [First, Last), have a rectangle, so the same union comes of one character before them
-// (with none, where Start is before them) to the end of them; where none of the range is
+// [first, end), have a rectangle, so the same union comes of one character before them
+// (which has none, where Start is before them) to their end; where none of the range is
 // laid out, of Start and the character after it, neither laid out. A range that Qt's
 // bridge answers as empty (End at or before Start) is left as it is.
 void NarrowToLaidOut(QVariantList &Arguments,
