@@ -246,7 +246,7 @@ private:
 
 // A screen reader's paste (EditableText.PasteText) is the field's own, as Ctrl+V's is, at
 // the offset it names: Qt's bridge would read the clipboard itself, waiting on its owner,
-// and insert all of it.
+// instead of through the field's reader.
 std::optional<bool> PasteAt(QAccessibleInterface &Accessible, int Position) {
   auto *Edit = qobject_cast<TEdit *>(Accessible.object());
   if (Edit == nullptr)
