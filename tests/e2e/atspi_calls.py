@@ -265,9 +265,10 @@ def long_range(program, edit):
           f"{took * 1000:.1f} ms")
 
 
-def pasted(program, edit, clipboard):
-    """The screen reader's paste: the clipboard's first line, at the offset named. xclip
-    owns the clipboard from here on, until the display ends."""
+def pasted(program, edit, output, clipboard):
+    """The screen reader's paste: the clipboard's first line, at the offset named, through
+    the field's own paste, which a read-only field refuses (Qt's bridge answered true and
+    read the clipboard). xclip owns the clipboard from here on, until the display ends."""
     subprocess.run(["xclip", "-selection", "clipboard", "-i"], input=clipboard.encode(),
                    check=True)
     program.edit(edit, "SetTextContents", "s", "abcdef")
@@ -279,6 +280,10 @@ def pasted(program, edit, clipboard):
     if got != expected:
         fail(f"PasteText(3) with {clipboard!r} on the clipboard gave {got!r}, "
              f"not {expected!r}")
+    before = program.text(output, "GetText", "ii", 0, -1)
+    reply, error = program.call(output, "org.a11y.atspi.EditableText", "PasteText", "i", (0,))
+    if reply != (False,) or program.text(output, "GetText", "ii", 0, -1) != before:
+        fail(f"PasteText(0) into the read-only output answered {reply or error}")
 
 
 def main():
@@ -298,7 +303,7 @@ def main():
     calls, (took, what) = program.calls, program.slowest
     clamped(program, edit1.path)
     long_range(program, edit1.path)
-    pasted(program, edit1.path, clipboard)
+    pasted(program, edit1.path, edit2.path, clipboard)
     # And the window still works as a screen reader works it.
     digest_by_screen_reader(button, edit1, edit2, "after all that")
     print(f"atspi calls: {calls} malformed and extreme calls and probes on {len(paths)} "
