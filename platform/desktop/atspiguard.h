@@ -20,9 +20,10 @@ namespace platform {
 // insertion's length within the text sent. Any other call gets a D-Bus error reply. Bridge
 // is Qt's bridge object, whose slot enabledChanged(bool) registers its object; Link the
 // object whose signal enabledChanged(bool) calls that slot (both found by
-// WatchForScreenReader). Returns whether the checker goes first; when it cannot (what it
-// reaches for in Qt has moved), it still takes the place of Qt's object as soon as that
-// is registered, and returns false.
+// WatchForScreenReader). Returns whether the checker goes first. False means what it
+// reaches for in Qt has moved: with no Bridge or Link there is no checker; with both but
+// not connected as expected, the checker takes the place of Qt's object only once that
+// is registered, and a call may reach Qt's object in between.
 bool GuardAtSpiCalls(QObject *Bridge, QObject *Link);
 
 // Whether GuardAtSpiCalls put the checker first.
