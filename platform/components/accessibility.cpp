@@ -246,7 +246,7 @@ private:
 
 // A screen reader's paste (EditableText.PasteText) is the field's own, as Ctrl+V's is, at
 // the offset it names: Qt's bridge would read the clipboard itself, waiting on its owner,
-// and insert all of it.
+// instead of through the field's reader.
 std::optional<bool> PasteAt(QAccessibleInterface &Accessible, int Position) {
   auto *Edit = qobject_cast<TEdit *>(Accessible.object());
   if (Edit == nullptr)
@@ -259,6 +259,42 @@ std::optional<bool> PasteAt(QAccessibleInterface &Accessible, int Position) {
   });
   return true;
 }
+
+} // namespace
+
+// The field lays out only a stretch of its text around the cursor, and gives the other
+// characters no rectangle: that stretch, found by halving either side of the cursor, so
+// that a screen reader asking for a long range's rectangle gets it at once.
+std::optional<std::pair<int, int>> LaidOutCharacters(QAccessibleInterface &Accessible) {
+  const auto *Edit = qobject_cast<TEdit *>(Accessible.object());
+  const qsizetype Length = Edit != nullptr ? Edit->length() : 0;
+  if (Length == 0)
+    return std::nullopt;
+  const auto Shown = [&](qsizetype At) { return !Edit->CharacterRect(At).isNull(); };
+  const qsizetype Inside = std::min(Edit->cursorPosition(), Length - 1);
+  if (!Shown(Inside))
+    return std::nullopt;
+  qsizetype Low = 0, High = Inside; // the first shown, at or before Inside
+  while (Low < High) {
+    const qsizetype Middle = Low + (High - Low) / 2;
+    if (Shown(Middle))
+      High = Middle;
+    else
+      Low = Middle + 1;
+  }
+  const qsizetype First = Low;
+  Low = Inside + 1, High = Length; // the first not shown after Inside, or the end
+  while (Low < High) {
+    const qsizetype Middle = Low + (High - Low) / 2;
+    if (Shown(Middle))
+      Low = Middle + 1;
+    else
+      High = Middle;
+  }
+  return std::pair{Saturated(First), Saturated(Low)};
+}
+
+namespace {
 
 QAccessibleInterface *CreateAccessible(const QString &, QObject *Object) {
   if (auto *Form = qobject_cast<TForm *>(Object))
@@ -273,6 +309,7 @@ QAccessibleInterface *CreateAccessible(const QString &, QObject *Object) {
 void InstallAccessibleFactory() {
   QAccessible::installFactory(CreateAccessible);
   SetAccessiblePaste(PasteAt);
+  SetAccessibleLaidOut(LaidOutCharacters);
 }
 
 } // namespace platform

@@ -260,6 +260,26 @@ void Clamp(const char *Kinds, QVariantList &Arguments, const std::function<int()
   }
 }
 
+// GetRangeExtents(Start, End) within the text: Qt's bridge unites the rectangles of the
+// characters Start to End, End's too, starting from Start's. Only the laid-out ones,
+// [first, end), have a rectangle, so the same union comes of one character before them
+// (which has none, where Start is before them) to their end; where none of the range is
+// laid out, of Start and the character after it, neither laid out. A range that Qt's
+// bridge answers as empty (End at or before Start) is left as it is.
+void NarrowToLaidOut(QVariantList &Arguments,
+                     const std::function<std::optional<std::pair<int, int>>()> &LaidOut) {
+  const int Start = Arguments[0].toInt(), End = Arguments[1].toInt();
+  if (End <= Start)
+    return;
+  const std::optional<std::pair<int, int>> Shown = LaidOut();
+  if (!Shown)
+    return;
+  const int From = std::max(Start, Shown->first - 1), To = std::min(End, Shown->second);
+  const bool Meets = From < To;
+  Arguments[0] = Meets ? From : Start;
+  Arguments[1] = Meets ? To : Start + 1;
+}
+
 // Properties.Get(interface, name), Set(interface, name, value), GetAll(interface).
 TAtSpiVerdict CheckProperty(const QString &Member, const QString &Signature,
                             const QVariantList &Arguments) {
@@ -290,6 +310,7 @@ TAtSpiVerdict CheckProperty(const QString &Member, const QString &Signature,
 }
 
 TAccessiblePaste AccessiblePaste;
+TAccessibleLaidOut AccessibleLaidOut;
 
 // The accessible a path names, as Qt's bridge finds it.
 QAccessibleInterface *AccessibleAt(const QString &Path) {
@@ -327,9 +348,14 @@ public:
     if (Qts == nullptr || Accessible == nullptr || !Accessible->isValid())
       return false;
     QVariantList Arguments = Message.arguments();
-    const TAtSpiVerdict Verdict =
-        CheckAtSpiCall(Message.interface(), Message.member(), Message.signature(), Arguments,
-                       [&] { return TextLengthOf(*Accessible); });
+    const TAtSpiObject Object{[&] { return TextLengthOf(*Accessible); },
+                              [&]() -> std::optional<std::pair<int, int>> {
+                                if (AccessibleLaidOut)
+                                  return AccessibleLaidOut(*Accessible);
+                                return std::nullopt;
+                              }};
+    const TAtSpiVerdict Verdict = CheckAtSpiCall(Message.interface(), Message.member(),
+                                                 Message.signature(), Arguments, Object);
     switch (Verdict) {
     case TAtSpiVerdict::NoRanges: {
       // Qt's bridge has no ranges to give, and its reply's type (6.4.2 and 6.8.2) is not
@@ -421,7 +447,7 @@ bool First = false;
 
 TAtSpiVerdict CheckAtSpiCall(const QString &Interface, const QString &Member,
                              const QString &Signature, QVariantList &Arguments,
-                             const std::function<int()> &TextLength) {
+                             const TAtSpiObject &Object) {
   if (Interface.isEmpty() || Interface == u"org.freedesktop.DBus.Introspectable")
     return Member == u"Introspect" && Signature.isEmpty() ? TAtSpiVerdict::PassOn
                                                           : TAtSpiVerdict::UnknownMethod;
@@ -437,7 +463,9 @@ TAtSpiVerdict CheckAtSpiCall(const QString &Interface, const QString &Member,
     return TAtSpiVerdict::UnknownMethod;
   if (Signature != QLatin1StringView(Method->Signature))
     return TAtSpiVerdict::InvalidArgs;
-  Clamp(Method->Kinds, Arguments, TextLength);
+  Clamp(Method->Kinds, Arguments, Object.TextLength);
+  if (Member == u"GetRangeExtents" && Object.LaidOut)
+    NarrowToLaidOut(Arguments, Object.LaidOut);
   if (Member == u"PasteText")
     return TAtSpiVerdict::Paste;
   return Member == u"GetBoundedRanges" ? TAtSpiVerdict::NoRanges : TAtSpiVerdict::Forward;
@@ -463,6 +491,10 @@ bool AtSpiCallsGuarded() {
 
 void SetAccessiblePaste(TAccessiblePaste Paste) {
   AccessiblePaste = std::move(Paste);
+}
+
+void SetAccessibleLaidOut(TAccessibleLaidOut LaidOut) {
+  AccessibleLaidOut = std::move(LaidOut);
 }
 
 } // namespace platform

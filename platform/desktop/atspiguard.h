@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 class QAccessibleInterface;
 class QObject;
@@ -19,9 +20,10 @@ namespace platform {
 // insertion's length within the text sent. Any other call gets a D-Bus error reply. Bridge
 // is Qt's bridge object, whose slot enabledChanged(bool) registers its object; Link the
 // object whose signal enabledChanged(bool) calls that slot (both found by
-// WatchForScreenReader). Returns whether the checker goes first; when it cannot (what it
-// reaches for in Qt has moved), it still takes the place of Qt's object as soon as that
-// is registered, and returns false.
+// WatchForScreenReader). Returns whether the checker goes first. False means what it
+// reaches for in Qt has moved: with no Bridge or Link there is no checker; with both but
+// not connected as expected, the checker takes the place of Qt's object only once that
+// is registered, and a call may reach Qt's object in between.
 bool GuardAtSpiCalls(QObject *Bridge, QObject *Link);
 
 // Whether GuardAtSpiCalls put the checker first.
@@ -32,10 +34,26 @@ bool AtSpiCallsGuarded();
 using TAccessiblePaste = std::function<std::optional<bool>(QAccessibleInterface &, int Position)>;
 void SetAccessiblePaste(TAccessiblePaste Paste);
 
+// The characters of an object's text that have a place on the screen, [first, end), where
+// its text interface gives every other character an empty rectangle; nothing where that
+// is not known. Qt's bridge asks for the rectangle of every character of a range
+// (Text.GetRangeExtents), which for a long text keeps the window from answering for
+// seconds: the range is narrowed to these first.
+using TAccessibleLaidOut =
+    std::function<std::optional<std::pair<int, int>>(QAccessibleInterface &)>;
+void SetAccessibleLaidOut(TAccessibleLaidOut LaidOut);
+
+// What the check may ask of the object called: the length of its text, asked only for a
+// call that takes offsets, and its laid-out characters as above, asked only for
+// GetRangeExtents.
+struct TAtSpiObject {
+  std::function<int()> TextLength;
+  std::function<std::optional<std::pair<int, int>>()> LaidOut;
+};
+
 // The check itself, as GuardAtSpiCalls applies it to each call: the D-Bus interface and
 // member called, the signature of its arguments and the arguments, which it clamps in
-// place. TextLength gives the length of the object's text, asked only for a call that
-// takes offsets.
+// place.
 enum class TAtSpiVerdict {
   Forward,          // to Qt's bridge, with the arguments as clamped
   Paste,            // EditableText.PasteText, its position clamped: for the paste above
@@ -49,6 +67,6 @@ enum class TAtSpiVerdict {
 };
 TAtSpiVerdict CheckAtSpiCall(const QString &Interface, const QString &Member,
                              const QString &Signature, QVariantList &Arguments,
-                             const std::function<int()> &TextLength);
+                             const TAtSpiObject &Object);
 
 } // namespace platform

@@ -1,11 +1,12 @@
-"""atspi_calls.py PID CLIPBOARD-TEXT: raw AT-SPI calls to the program PID, as any peer on the
-accessibility bus may send them: every method that takes arguments, on each of the
+"""atspi_calls.py PID CLIPBOARD-TEXT: raw AT-SPI calls to the program PID, as any peer
+on the accessibility bus may send them: every method that takes arguments, on each of the
 window's objects, with none, too few, too many and wrong-typed ones (each must get
 InvalidArgs), and with offsets, indices and coordinates at 2^31 - 1, -2^31 and -1 (each
 must be answered); properties read and set wrongly; then what well-formed calls with
-extreme offsets and lengths must do to the input's text, and the screen reader's paste of
-CLIPBOARD-TEXT (put on the clipboard with xclip). After every call the program
-must still run and answer. Prints how many calls were made and the slowest answer.
+extreme offsets and lengths must do to the input's text, a long text's range extents, and
+the screen reader's paste of CLIPBOARD-TEXT (put on the clipboard with xclip). After
+every call the program must still run and answer. Prints how many malformed and extreme
+calls were made and the slowest answer to them.
 Debian's own Python: pyatspi and its GObject bindings are installed for it alone."""
 import os
 import subprocess
@@ -83,6 +84,13 @@ PROPERTY_CALLS = [
 ]
 
 
+def described(interface, member, signature, values):
+    """A call as the messages name it, a long string by its length."""
+    shown = [f"<{len(value)} characters>" if isinstance(value, str) and len(value) > 40
+             else repr(value) for value in values]
+    return f"{interface}.{member}({signature}) ({', '.join(shown)})"
+
+
 class Program:
     """The program on the accessibility bus, called directly."""
 
@@ -102,13 +110,13 @@ class Program:
         except GLib.Error as error:
             remote = Gio.DBusError.get_remote_error(error)
             if remote is None:  # no reply: a timeout, or the program has gone
-                fail(f"{interface}.{member}({signature}) {values!r} at {path}: "
+                fail(f"{described(interface, member, signature, values)} at {path}: "
                      f"{error.message}")
             result = (None, remote)
         took = time.monotonic() - start
         self.calls += 1
         if took > self.slowest[0]:
-            self.slowest = (took, f"{interface}.{member}({signature}) {values!r}")
+            self.slowest = (took, described(interface, member, signature, values))
         return result
 
     def alive(self, after):
@@ -124,7 +132,7 @@ class Program:
 
     def expect_error(self, path, interface, member, signature, values, expected):
         _, error = self.call(path, interface, member, signature, values)
-        what = f"{interface}.{member}({signature}) {values!r} at {path}"
+        what = f"{described(interface, member, signature, values)} at {path}"
         if error != expected:
             fail(f"{what}: expected {expected}, got {error or 'a reply'}")
         self.alive(what)
@@ -132,18 +140,18 @@ class Program:
     def expect_answer(self, path, interface, member, signature, values):
         """Any answer, a reply or an error, will do: the program lives and answers."""
         self.call(path, interface, member, signature, values)
-        self.alive(f"{interface}.{member}({signature}) {values!r} at {path}")
+        self.alive(f"{described(interface, member, signature, values)} at {path}")
 
     def text(self, path, method, signature, *values):
         reply, error = self.call(path, "org.a11y.atspi.Text", method, signature, values)
         if error is not None:
-            fail(f"Text.{method}{values!r}: {error}")
+            fail(f"{described('Text', method, signature, values)}: {error}")
         return reply
 
     def edit(self, path, method, signature, *values):
         _, error = self.call(path, "org.a11y.atspi.EditableText", method, signature, values)
         if error is not None:
-            fail(f"EditableText.{method}{values!r}: {error}")
+            fail(f"{described('EditableText', method, signature, values)}: {error}")
 
 
 def malformed(program, paths):
@@ -240,9 +248,27 @@ def clamped(program, edit):
     expect_text("abcd", "DeleteText(4, 2^31 - 1) in 'abcdef'")
 
 
-def pasted(program, edit, clipboard):
-    """The screen reader's paste: the clipboard's first line, at the offset named. xclip
-    owns the clipboard from here on, until the display ends."""
+def long_range(program, edit):
+    """A long text's range extents: what Qt's bridge would find by asking for every
+    character's rectangle comes at once."""
+    size = 8 * 1024 * 1024
+    program.edit(edit, "SetTextContents", "s", "a" * size)
+    count = program.call(edit, PROPERTIES, "Get", "ss", ("org.a11y.atspi.Text", "CharacterCount"))
+    if count[0] != (size,):
+        fail(f"the input holds {count} characters, not {size}")
+    start = time.monotonic()
+    whole = program.text(edit, "GetRangeExtents", "iiu", 0, INT_MAX, 0)
+    took = time.monotonic() - start
+    if whole != program.text(edit, "GetRangeExtents", "iiu", 0, -1, 0) or whole[2] <= 0:
+        fail(f"GetRangeExtents(0, 2^31 - 1) of {size} characters gave {whole}")
+    print(f"atspi calls: GetRangeExtents(0, 2^31 - 1) of {size} characters answered in "
+          f"{took * 1000:.1f} ms")
+
+
+def pasted(program, edit, output, clipboard):
+    """The screen reader's paste: the clipboard's first line, at the offset named, through
+    the field's own paste, which a read-only field refuses (Qt's bridge answered true and
+    read the clipboard). xclip owns the clipboard from here on, until the display ends."""
     subprocess.run(["xclip", "-selection", "clipboard", "-i"], input=clipboard.encode(),
                    check=True)
     program.edit(edit, "SetTextContents", "s", "abcdef")
@@ -254,6 +280,10 @@ def pasted(program, edit, clipboard):
     if got != expected:
         fail(f"PasteText(3) with {clipboard!r} on the clipboard gave {got!r}, "
              f"not {expected!r}")
+    before = program.text(output, "GetText", "ii", 0, -1)
+    reply, error = program.call(output, "org.a11y.atspi.EditableText", "PasteText", "i", (0,))
+    if reply != (False,) or program.text(output, "GetText", "ii", 0, -1) != before:
+        fail(f"PasteText(0) into the read-only output answered {reply or error}")
 
 
 def main():
@@ -270,13 +300,15 @@ def main():
 
     malformed(program, paths)
     extreme(program, paths)
+    calls, (took, what) = program.calls, program.slowest
     clamped(program, edit1.path)
-    pasted(program, edit1.path, clipboard)
+    long_range(program, edit1.path)
+    pasted(program, edit1.path, edit2.path, clipboard)
     # And the window still works as a screen reader works it.
     digest_by_screen_reader(button, edit1, edit2, "after all that")
-    took, what = program.slowest
-    print(f"atspi calls: {program.calls} calls on {len(paths)} objects, each answered, the "
-          f"program alive after each; slowest {took * 1000:.1f} ms ({what})")
+    print(f"atspi calls: {calls} malformed and extreme calls and probes on {len(paths)} "
+          f"objects, each answered, the program alive after each; the slowest answer "
+          f"{took * 1000:.1f} ms ({what})")
 
 
 if __name__ == "__main__":

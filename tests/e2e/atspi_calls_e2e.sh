@@ -19,6 +19,8 @@ private_runtime_dir
 eval "$(dbus-launch --sh-syntax)"
 on_exit "kill $DBUS_SESSION_BUS_PID 2>/dev/null"
 
+address_on_root() { xprop -root AT_SPI_BUS | grep -q unix:; }
+
 # flooded WHERE: the program started under the flood, its address on the bus found WHERE
 # (on the root window, or by asking the bus); sets pid. Debian's own Python: pyatspi and
 # its GObject bindings are installed for it alone.
@@ -30,11 +32,8 @@ flooded() {
   on_exit "kill $flood 2>/dev/null"
   wait_until "the flood to listen" test -e "$ready"
   # The bus, started for the flood, names its address on the root window.
-  if [ "$1" = asked ]; then
-    xprop -root -remove AT_SPI_BUS
-  else
-    xprop -root AT_SPI_BUS | grep -q unix: || fail "the bus left no address on the root window"
-  fi
+  wait_until "the bus to name its address on the root window" address_on_root
+  [ "$1" != asked ] || xprop -root -remove AT_SPI_BUS
   start_program env QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$program"
   echo "$pid" >"$program_pid.new"
   mv "$program_pid.new" "$program_pid"

@@ -3,6 +3,8 @@
 #include "testfield.h"
 #include "words.h"
 
+#include "platform/components/accessibility.h"
+
 #include <QAccessible>
 #include <QTest>
 #include <QTextBoundaryFinder>
@@ -245,6 +247,36 @@ TEST(Accessibility, OffsetsAtTheExtremesAreClamped) {
   }
   EXPECT_EQ(Edit.text(), u"hello world"_s) << "no edit outside the text";
   EXPECT_EQ(Reader->characterCount(), 11);
+}
+
+// The characters that have a rectangle, which a range's rectangle is narrowed to before
+// Qt's AT-SPI bridge unites them one by one, are exactly those the field says are laid
+// out, wherever the cursor is in a long text or a short one.
+TEST(Accessibility, LaidOutCharactersAreThoseWithARectangle) {
+  const struct {
+    const char *Where;
+    qsizetype Size, Cursor;
+  } Cases[] = {
+      {"a short text", 20, 5},
+      {"a long text at its start", 3 * LongText, 0},
+      {"a long text in its middle", 3 * LongText, 15000},
+      {"a long text at its end", 3 * LongText, 3 * LongText},
+  };
+  for (const auto &Case : Cases) {
+    TField Edit(Words(Case.Size), int(Case.Cursor));
+    Edit.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Edit));
+    QAccessibleInterface *Field = QAccessible::queryAccessibleInterface(&Edit);
+    const auto LaidOut = platform::LaidOutCharacters(*Field);
+    ASSERT_TRUE(LaidOut.has_value()) << Case.Where;
+    const auto [First, End] = *LaidOut;
+    EXPECT_LT(First, End) << Case.Where;
+    for (int At = 0; At < Edit.length(); ++At)
+      ASSERT_EQ(!Field->textInterface()->characterRect(At).isNull(), First <= At && At < End)
+          << Case.Where << ": character " << At << " of [" << First << ", " << End << ")";
+  }
+  TField Empty;
+  EXPECT_FALSE(platform::LaidOutCharacters(*QAccessible::queryAccessibleInterface(&Empty)));
 }
 
 } // namespace

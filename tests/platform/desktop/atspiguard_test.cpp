@@ -135,7 +135,7 @@ TEST(AtSpiGuard, PassesOnlyWellFormedCallsWithinTheText) {
         QStringLiteral("%1.%2(%3)").arg(Call.Interface, Call.Member, Call.Signature);
     QVariantList Arguments = Call.Arguments;
     const TAtSpiVerdict Verdict = CheckAtSpiCall(Call.Interface, Call.Member, Call.Signature,
-                                                 Arguments, [] { return TextLength; });
+                                                 Arguments, {[] { return TextLength; }, {}});
     EXPECT_EQ(Verdict, Call.Verdict) << What.toStdString();
     if (Verdict == TAtSpiVerdict::Forward || Verdict == TAtSpiVerdict::Paste) {
       EXPECT_EQ(Unboxed(Arguments), Unboxed(Call.Passed)) << What.toStdString();
@@ -152,11 +152,42 @@ TEST(AtSpiGuard, ReadsTheTextsLengthOnlyForOffsets) {
     return TextLength;
   };
   QVariantList Index{3};
-  CheckAtSpiCall("org.a11y.atspi.Action", "DoAction", "i", Index, Length);
+  CheckAtSpiCall("org.a11y.atspi.Action", "DoAction", "i", Index, {Length, {}});
   EXPECT_EQ(Asked, 0);
   QVariantList Range{0, -1};
-  CheckAtSpiCall(Text, "GetText", "ii", Range, Length);
+  CheckAtSpiCall(Text, "GetText", "ii", Range, {Length, {}});
   EXPECT_EQ(Asked, 1);
+}
+
+// A long text's GetRangeExtents, where characters 100 to 199 of 1000 are laid out: Qt's
+// bridge unites the rectangles of Start to End, End's included, starting from Start's, and
+// is given a range that makes the same union, at most two characters more than the laid-out
+// ones (one before them, and End at their end).
+TEST(AtSpiGuard, NarrowsARangesExtentsToTheLaidOutCharacters) {
+  struct TRange {
+    int Start, End, NarrowedStart, NarrowedEnd;
+  };
+  const TRange Ranges[] = {
+      {0, INT_MAX, 99, 200}, // the whole text
+      {150, 160, 150, 160},  // within the laid-out ones
+      {50, 100, 99, 100},    // to the first laid-out one
+      {199, 500, 199, 200},  // from the last one
+      {0, 10, 0, 1},         // before them: nothing laid out, as before
+      {300, 400, 300, 301},  // after them
+      {500, 500, 500, 500},  // empty to Qt's bridge: as it is
+      {600, 400, 600, 400},  // backwards: as it is
+  };
+  for (const TRange &Range : Ranges) {
+    QVariantList Arguments{Range.Start, Range.End, 0u};
+    const auto Verdict = CheckAtSpiCall(Text, "GetRangeExtents", "iiu", Arguments,
+                                        {[] { return 1000; },
+                                         [] {
+                                           return std::pair{100, 200};
+                                         }});
+    EXPECT_EQ(Verdict, TAtSpiVerdict::Forward);
+    EXPECT_EQ(Arguments, (QVariantList{Range.NarrowedStart, Range.NarrowedEnd, 0u}))
+        << Range.Start << ".." << Range.End;
+  }
 }
 
 } // namespace
