@@ -304,6 +304,9 @@ TPasteCost PasteAndDigest() {
   QElapsedTimer Clock;
   Clock.start();
   Key(Form1->Edit1, Qt::Key_V, Qt::ControlModifier);
+  // From another program the text comes while the event loop goes on.
+  while (Form1->Edit1->IsPasting())
+    QApplication::processEvents(QEventLoop::WaitForMoreEvents);
   Form1->Button1->click();
   Form1->Edit2->repaint();
   Cost.Seconds = Seconds(Clock);

@@ -2,6 +2,7 @@
 
 #include "platform/components/object.h"
 #include "platform/desktop/announcement.h"
+#include "platform/desktop/selectionreader.h"
 #include "platform/lineedit/selectionoffer.h"
 
 #include <QAccessible>
@@ -25,6 +26,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <new>
 
@@ -33,6 +35,10 @@ namespace {
 
 // Milliseconds between steps while the mouse selects past an edge.
 constexpr int AutoScrollInterval = 50;
+// How long keys typed right after a paste wait for its text, so as to land after it. Any
+// owner on the same desktop answers a line within a few milliseconds; a key's echo held
+// longer than this starts to feel slow, and past it the keys land at once.
+constexpr std::chrono::milliseconds PasteHoldTime{150};
 // How many characters each side of the cursor an input method is shown: the text around
 // the cursor, rather than a copy of the whole text on every query.
 constexpr qsizetype SurroundingReach = 1024;
@@ -347,8 +353,49 @@ void TEdit::OfferSelection() {
 }
 
 void TEdit::PasteLine(QClipboard::Mode Mode) {
-  if (!isReadOnly())
-    Control.Paste(QGuiApplication::clipboard()->text(Mode));
+  if (isReadOnly())
+    return;
+  // A paste asked for while another still comes follows it.
+  if (Pasting) {
+    QueuedPastes.push_back(Mode);
+    return;
+  }
+  auto *Read = new QObject(this);
+  Pasting = Read;
+  PasteHold.start(int(PasteHoldTime.count()), this);
+  ReadSelection(Mode, Read,
+                [this, Read](TSelectionText Text) { PasteArrived(Read, std::move(Text)); });
+}
+
+void TEdit::PasteArrived(const QObject *From, TSelectionText Read) {
+  if (From != Pasting)
+    return;
+  Pasting->deleteLater();
+  Pasting = nullptr;
+  PasteHold.stop();
+  // A text that cannot be read leaves the field as it was, as an empty clipboard does; one
+  // that found no memory is reported as every edit without memory is.
+  CallEventHandler(this, [&] {
+    if (Read.End == TSelectionText::TEnd::OutOfMemory)
+      throw std::bad_alloc();
+    if (Read.End == TSelectionText::TEnd::Text)
+      Control.Paste(std::move(Read.Text));
+  });
+  if (!QueuedPastes.empty()) {
+    const QClipboard::Mode Next = QueuedPastes.front();
+    QueuedPastes.pop_front();
+    PasteLine(Next); // what was held waits for it in turn
+  }
+  ReleaseHeld();
+}
+
+void TEdit::ReleaseHeld() {
+  // A held Ctrl+V starts a paste of its own, which holds what follows it again.
+  while (!Held.empty() && !PasteHold.isActive()) {
+    const std::unique_ptr<QEvent> Next = std::move(Held.front());
+    Held.pop_front();
+    QCoreApplication::sendEvent(this, Next.get()); // as it came, ignored keys to the parent
+  }
 }
 
 void TEdit::setReadOnly(bool Value) {
@@ -483,6 +530,9 @@ void TEdit::timerEvent(QTimerEvent *Event) {
     update(CursorRect(cursorPosition()));
   } else if (Event->timerId() == TripleClick.timerId()) {
     TripleClick.stop();
+  } else if (Event->timerId() == PasteHold.timerId()) {
+    PasteHold.stop();
+    ReleaseHeld(); // the paste, if it comes, goes in at the cursor then
   } else if (Event->timerId() == AutoScroll.timerId()) {
     // Selecting with the mouse held past an edge: one character a step that way.
     const bool Forward = (AutoScrollStep > 0) != Control.IsRightToLeft();
@@ -502,6 +552,15 @@ bool TEdit::event(QEvent *Event) {
 
 bool TEdit::HandleEvent(QEvent *Event) {
   switch (Event->type()) {
+  case QEvent::KeyPress:
+  case QEvent::InputMethod:
+    // Typed while a paste's text is awaited: it lands after the text.
+    if (PasteHold.isActive()) {
+      Held.emplace_back(Event->clone());
+      Event->accept();
+      return true;
+    }
+    break;
   case QEvent::ShortcutOverride: {
     // The keys the field uses itself are not shortcuts of the window.
     auto *Key = static_cast<QKeyEvent *>(Event);
@@ -821,8 +880,8 @@ QMenu *TEdit::CreateContextMenu() {
   }
   Add("&Copy", QKeySequence::Copy, "edit-copy", Selected, [this] { copy(); });
   if (!ReadOnly) {
-    Add("&Paste", QKeySequence::Paste, "edit-paste",
-        !QGuiApplication::clipboard()->text().isEmpty(), [this] { PasteLine(); });
+    Add("&Paste", QKeySequence::Paste, "edit-paste", SelectionHasOwner(QClipboard::Clipboard),
+        [this] { PasteLine(); });
     Add("Delete", QKeySequence::UnknownKey, "edit-delete", Selected,
         [this] { Control.DeleteSelection(); });
   }
@@ -867,6 +926,7 @@ void TEdit::dragMoveEvent(QDragMoveEvent *Event) {
   if (isReadOnly() || !Event->mimeData()->hasFormat(QStringLiteral("text/plain")))
     return;
   Event->acceptProposedAction();
+  ExpectDrops();
   // The cursor shows where the text will land.
   Control.MoveCursor(cursorPositionAt(Event->position().toPoint()), false);
   CursorVisible = true;
@@ -881,10 +941,19 @@ void TEdit::dragLeaveEvent(QDragLeaveEvent *) {
 }
 
 void TEdit::dropEvent(QDropEvent *Event) {
-  const QString Dropped = Event->mimeData()->text();
+  // From another program, the text was read before the drop came (ExpectDrops), where the
+  // platform lets it be; otherwise Qt has it.
+  std::optional<TSelectionText> Read;
+  if (Event->source() == nullptr)
+    Read = TakeDropped();
+  const QString Dropped = !Read                                     ? Event->mimeData()->text()
+                          : Read->End == TSelectionText::TEnd::Text ? std::move(Read->Text)
+                                                                    : QString();
   if (Dropped.isNull() || isReadOnly()) {
     Event->ignore();
     update();
+    if (Read && Read->End == TSelectionText::TEnd::OutOfMemory)
+      throw std::bad_alloc();
     return;
   }
   const qsizetype At = cursorPositionAt(Event->position().toPoint());

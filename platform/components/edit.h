@@ -18,6 +18,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <deque>
+#include <memory>
 #include <utility>
 
 class QMenu;
@@ -27,6 +29,7 @@ class QStyleOptionFrame;
 namespace platform {
 
 class TSelectionOffer;
+struct TSelectionText;
 
 // Whether Style may measure, polish or draw a line edit otherwise than any other widget:
 // the fields then ask it as a line edit, through one that is never shown.
@@ -78,8 +81,13 @@ public:
   // of undo.
   void paste() { PasteLine(QClipboard::Clipboard); }
   // The same from the clipboard (Clipboard) or the X11 selection (Selection). Every
-  // paste a person can make comes here.
+  // paste a person can make comes here. The text is read without stopping the window
+  // (ReadSelection): keys typed while it comes are held for up to PasteHold and then
+  // follow it; a text that comes later still goes in, at the cursor, as its own step. A
+  // paste asked for while one comes follows it.
   void PasteLine(QClipboard::Mode Mode = QClipboard::Clipboard);
+  // Whether a paste's text is still awaited.
+  bool IsPasting() const { return Pasting != nullptr; }
 
   bool isReadOnly() const { return Control.isReadOnly(); }
   void setReadOnly(bool ReadOnly);
@@ -166,6 +174,10 @@ private:
   void OfferSelection();
   void StartDrag();
   QMenu *CreateContextMenu();
+  // The awaited paste's text, read for the paste that From stands for.
+  void PasteArrived(const QObject *From, TSelectionText Read);
+  // The keys and input-method events held while a paste came, handed on in order.
+  void ReleaseHeld();
 
   TLineControl Control{*this};
   TLineView View{Control};
@@ -177,6 +189,13 @@ private:
   QPointer<QWidget> FocusRing;
   // The text being dragged out of this field, [DraggedFrom, DraggedTo), while it is.
   qsizetype DraggedFrom = 0, DraggedTo = 0;
+
+  // The read of the paste awaited, which ends with it (the read is given up when it goes),
+  // and what was typed into the field while the paste is held for.
+  QPointer<QObject> Pasting;
+  QBasicTimer PasteHold;
+  std::deque<std::unique_ptr<QEvent>> Held;
+  std::deque<QClipboard::Mode> QueuedPastes;
 
   QBasicTimer Blink, TripleClick, DragStart, AutoScroll;
   // Off until the field first has the focus, as in Qt's line edit.

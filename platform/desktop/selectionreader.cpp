@@ -5,18 +5,24 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QPointer>
+#include <QStringDecoder>
 
 #include <algorithm>
 #include <new>
 
 namespace platform {
 
-void ReadSelection(QClipboard::Mode Mode, QObject *Context, TSelectionDone Done) {
-  if (detail::ReadSelectionX11(Mode, Context, Done) ||
-      detail::ReadSelectionWayland(Mode, Context, Done))
-    return;
-  // No transport of our own here: Qt's read, which on these platforms answers from the
-  // process itself.
+namespace {
+
+// Whether Qt holds Mode's data in this process: the program's own selection, or a platform
+// whose clipboard is the process's own (offscreen, or one no transport here serves).
+bool HeldHere(QClipboard::Mode Mode) {
+  const QClipboard *Clipboard = QGuiApplication::clipboard();
+  return Mode == QClipboard::Selection ? Clipboard->ownsSelection() : Clipboard->ownsClipboard();
+}
+
+// Qt's read, which answers from the process itself where HeldHere.
+TSelectionText ReadHere(QClipboard::Mode Mode) {
   TSelectionText Read;
   try {
     Read.Text = QGuiApplication::clipboard()->text(Mode);
@@ -24,29 +30,62 @@ void ReadSelection(QClipboard::Mode Mode, QObject *Context, TSelectionDone Done)
   } catch (const std::bad_alloc &) {
     Read = {TSelectionText::TEnd::OutOfMemory, QString()};
   }
-  Done(std::move(Read));
+  return Read;
+}
+
+bool HasTextHere(QClipboard::Mode Mode) {
+  const QMimeData *Data = QGuiApplication::clipboard()->mimeData(Mode);
+  return Data != nullptr && Data->hasText() && !Data->text().isEmpty();
+}
+
+} // namespace
+
+void ReadSelection(QClipboard::Mode Mode, QObject *Context, TSelectionDone Done) {
+  // The program's own text takes no round trip.
+  if (!HeldHere(Mode) && (detail::ReadSelectionX11(Mode, Context, Done) ||
+                          detail::ReadSelectionWayland(Mode, Context, Done)))
+    return;
+  // No transport of our own here: Qt's read, which on these platforms answers from the
+  // process itself.
+  Done(ReadHere(Mode));
 }
 
 bool SelectionHasOwner(QClipboard::Mode Mode) {
+  if (HeldHere(Mode))
+    return HasTextHere(Mode);
   if (const auto Owner = detail::SelectionHasOwnerX11(Mode))
     return *Owner;
   if (const auto Owner = detail::SelectionHasOwnerWayland(Mode))
     return *Owner;
-  const QMimeData *Data = QGuiApplication::clipboard()->mimeData(Mode);
-  return Data != nullptr && !Data->formats().isEmpty();
+  return HasTextHere(Mode);
+}
+
+void ExpectDrops() {
+  detail::ExpectDropsX11();
+}
+
+std::optional<TSelectionText> TakeDropped() {
+  return detail::TakeDroppedX11();
 }
 
 TSelectionTransfer::TSelectionTransfer(TEncoding Encoding, TClock::time_point Start)
     : Encoding(Encoding), Start(Start), LastProgress(Start) {}
 
-bool TSelectionTransfer::Reserve(qsizetype Size) {
+void TSelectionTransfer::Drop() {
+  NoMemory = true;
+  Chunks = {};
+  Size = 0;
+}
+
+bool TSelectionTransfer::Reserve(qsizetype Room) {
   if (NoMemory)
     return false;
   try {
-    Bytes.reserve(Size);
+    if (Chunks.empty())
+      Chunks.emplace_back();
+    Chunks.back().reserve(Chunks.back().size() + Room);
   } catch (const std::bad_alloc &) {
-    NoMemory = true;
-    Bytes = QByteArray();
+    Drop();
   }
   return !NoMemory;
 }
@@ -54,15 +93,19 @@ bool TSelectionTransfer::Reserve(qsizetype Size) {
 bool TSelectionTransfer::Append(QByteArrayView Chunk, TClock::time_point Now) {
   if (NoMemory)
     return false;
+  if (Chunk.isEmpty())
+    return true;
   try {
-    Bytes.append(Chunk);
+    if (!Chunks.empty() && Chunks.back().capacity() - Chunks.back().size() >= Chunk.size())
+      Chunks.back().append(Chunk);
+    else
+      Chunks.emplace_back(Chunk.toByteArray());
   } catch (const std::bad_alloc &) {
-    NoMemory = true;
-    Bytes = QByteArray();
+    Drop();
     return false;
   }
-  if (!Chunk.isEmpty())
-    LastProgress = Now;
+  Size += Chunk.size();
+  LastProgress = Now;
   return true;
 }
 
@@ -75,11 +118,34 @@ TSelectionText TSelectionTransfer::Finish() {
     return {TSelectionText::TEnd::OutOfMemory, QString()};
   TSelectionText Read{TSelectionText::TEnd::Text, QString()};
   try {
-    Read.Text = Encoding == TEncoding::Utf8 ? QString::fromUtf8(Bytes) : QString::fromLatin1(Bytes);
+    if (Chunks.size() <= 1) {
+      const QByteArray Bytes = Chunks.empty() ? QByteArray("") : std::move(Chunks.front());
+      Chunks = {};
+      Read.Text =
+          Encoding == TEncoding::Utf8 ? QString::fromUtf8(Bytes) : QString::fromLatin1(Bytes);
+    } else {
+      // At most one UTF-16 unit a byte, in either encoding.
+      Read.Text = QString(Size, Qt::Uninitialized);
+      QChar *End = Read.Text.data();
+      QStringDecoder Decoder(Encoding == TEncoding::Utf8 ? QStringDecoder::Utf8
+                                                         : QStringDecoder::Latin1);
+      for (QByteArray &Chunk : Chunks) {
+        End = Decoder.appendToBuffer(End, Chunk);
+        Chunk = QByteArray();
+      }
+      Read.Text.resize(End - Read.Text.constData());
+    }
   } catch (const std::bad_alloc &) {
     Read = {TSelectionText::TEnd::OutOfMemory, QString()};
   }
-  Bytes = QByteArray();
+  try {
+    if (Read.Text.size() < Read.Text.capacity() / 2) // mostly characters of several bytes
+      Read.Text.squeeze();
+  } catch (const std::bad_alloc &) {
+    // The text as it is, with room to spare.
+  }
+  Chunks = {};
+  Size = 0;
   return Read;
 }
 

@@ -13,6 +13,8 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
+#include <vector>
 
 namespace platform {
 
@@ -42,8 +44,20 @@ inline constexpr std::chrono::milliseconds SelectionTotalLimit{20000};
 // the text has come or the read is given up. Never after Context is destroyed.
 void ReadSelection(QClipboard::Mode Mode, QObject *Context, TSelectionDone Done);
 
-// Whether Mode has an owner now, asked without a transfer (the context menu's Paste).
+// Whether Mode has an owner now, asked without a transfer (the context menu's Paste). Where
+// the data is this process's own (the program's own selection, or a platform with no
+// transport here), whether it holds any text, as Qt's line edit asks.
 bool SelectionHasOwner(QClipboard::Mode Mode);
+
+// Drops from other programs. Qt reads a drop's data when the field asks for it, with the
+// event loop stopped, as it reads the clipboard. Once a drag has entered a field
+// (ExpectDrops), a drop is held back from Qt, where a transport can, while its text is read
+// as a paste's is, within the same limits; Qt then delivers it, and the field takes that
+// text with TakeDropped. The source is told the drop is over only after that, as it must.
+void ExpectDrops();
+// The text read for the drop being delivered; nullopt where none was (Qt is then to be
+// asked, as for a drag from within the program).
+std::optional<TSelectionText> TakeDropped();
 
 // The bytes of one transfer as they come, its limits and its decoding: what every
 // transport shares, driven in the tests as a transport drives it.
@@ -60,17 +74,28 @@ public:
   // Where the size is known beforehand (an X11 INCR transfer's lower bound), room for it
   // at once; false when there is none.
   bool Reserve(qsizetype Size);
+  // Where the peer says what it sends (an X11 reply's type), read as that.
+  void SetEncoding(TEncoding Sent) { Encoding = Sent; }
+  // An answer from the peer that brings no bytes of the text (an X11 owner's reply to a
+  // request, its list of formats): progress all the same.
+  void Answered(TClock::time_point Now) { LastProgress = Now; }
   // When the transfer is given up unless more comes first.
   TClock::time_point Deadline() const;
   bool Expired(TClock::time_point Now) const { return Now >= Deadline(); }
-  qsizetype Received() const { return Bytes.size(); }
+  qsizetype Received() const { return Size; }
   // The text, decoded; OutOfMemory where a chunk or the decoding found no memory.
   TSelectionText Finish();
 
 private:
+  void Drop();
+
   TEncoding Encoding;
   TClock::time_point Start, LastProgress;
-  QByteArray Bytes;
+  // The bytes as they came: each chunk goes into the room left in the last array, or else
+  // into an array of its own, never into one grown (which would copy all before it); the
+  // text is decoded from them once, into a string of its whole size.
+  std::vector<QByteArray> Chunks;
+  qsizetype Size = 0;
   bool NoMemory = false;
 };
 

@@ -10,6 +10,8 @@ namespace platform::detail {
 
 bool ReadSelectionX11(QClipboard::Mode Mode, QObject *Context, TSelectionDone &Done);
 std::optional<bool> SelectionHasOwnerX11(QClipboard::Mode Mode);
+void ExpectDropsX11();
+std::optional<TSelectionText> TakeDroppedX11();
 
 bool ReadSelectionWayland(QClipboard::Mode Mode, QObject *Context, TSelectionDone &Done);
 std::optional<bool> SelectionHasOwnerWayland(QClipboard::Mode Mode);
