@@ -80,6 +80,12 @@ public:
 // the first of the user's languages Qt has a catalogue for; English where it has none.
 // The forms' own texts are not translated: they are the design's.
 void LoadQtTranslations() {
+  // Qt's own texts are English: where that is the user's first language (or the C
+  // locale's), there is nothing to look up (Qt's English catalogue holds no text).
+  const QStringList Languages = QLocale::system().uiLanguages();
+  if (Languages.isEmpty() || Languages.first() == u"C" || Languages.first() == u"en" ||
+      Languages.first().startsWith(u"en-"))
+    return;
   auto *Translator = new QTranslator(qApp);
   if (Translator->load(QLocale::system(), QStringLiteral("qtbase"), QStringLiteral("_"),
                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
