@@ -109,6 +109,9 @@ public:
         QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
         QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     Get << QStringLiteral("org.a11y.Status") << QStringLiteral("ScreenReaderEnabled");
+    // Where the accessibility bus is not running, no screen reader has turned it on, and
+    // asking must not start it: Qt's bridge would then come up on a bus nobody asked for.
+    Get.setAutoStartService(false);
     auto *Reply = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(Get), this);
     connect(Reply, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *Call) {
       const QDBusPendingReply<QDBusVariant> Status = *Call;
