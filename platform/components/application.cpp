@@ -11,6 +11,7 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QTranslator>
 
 #include <cerrno>
@@ -130,8 +131,10 @@ void TApplication::Initialize() {
   // Run ends when the main form closes, whatever other windows are open.
   QApplication::setQuitOnLastWindowClosed(false);
   InstallAccessibleFactory();
+  // The icon is a PNG, read as one: for a name without a suffix Qt would look its type up
+  // in the MIME database and its icon-engine plug-ins first, at every start.
   if (QFile::exists(QStringLiteral(":/icons/MAINICON")))
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/MAINICON")));
+    QApplication::setWindowIcon(QIcon(QPixmap(QStringLiteral(":/icons/MAINICON"), "PNG")));
 }
 
 void TApplication::Adopt(std::unique_ptr<TForm> Form, std::function<void()> ClearReference) {
