@@ -11,6 +11,7 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QTranslator>
 
 #include <cerrno>
@@ -79,6 +80,12 @@ public:
 // the first of the user's languages Qt has a catalogue for; English where it has none.
 // The forms' own texts are not translated: they are the design's.
 void LoadQtTranslations() {
+  // Qt's own texts are English: where that is the user's first language (or the C
+  // locale's), there is nothing to look up (Qt's English catalogue holds no text).
+  const QStringList Languages = QLocale::system().uiLanguages();
+  if (Languages.isEmpty() || Languages.first() == u"C" || Languages.first() == u"en" ||
+      Languages.first().startsWith(u"en-"))
+    return;
   auto *Translator = new QTranslator(qApp);
   if (Translator->load(QLocale::system(), QStringLiteral("qtbase"), QStringLiteral("_"),
                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
@@ -123,8 +130,10 @@ void TApplication::Initialize() {
   // Run ends when the main form closes, whatever other windows are open.
   QApplication::setQuitOnLastWindowClosed(false);
   InstallAccessibleFactory();
+  // The icon is a PNG, read as one: for a name without a suffix Qt would look its type up
+  // in the MIME database and its icon-engine plug-ins first, at every start.
   if (QFile::exists(QStringLiteral(":/icons/MAINICON")))
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/MAINICON")));
+    QApplication::setWindowIcon(QIcon(QPixmap(QStringLiteral(":/icons/MAINICON"), "PNG")));
 }
 
 void TApplication::Adopt(std::unique_ptr<TForm> Form, std::function<void()> ClearReference) {

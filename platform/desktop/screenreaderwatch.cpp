@@ -6,12 +6,17 @@
 #include <QApplication>
 #include <QDBusAbstractInterface>
 #include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusVariant>
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
 #include <QVariantMap>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <atomic>
@@ -83,14 +88,39 @@ signals:
                          const QStringList &Invalidated);
 };
 
+void TellReader(QObject *Reader) {
+  if (Reader != nullptr)
+    QMetaObject::invokeMethod(Reader, "serviceRegistered");
+}
+
+// Kept for the process's life: ending it would have Qt's D-Bus thread tell the bus to
+// drop the subscription, a round trip at every close that the bus makes anyway when the
+// connection goes with the process.
 class TStatusWatch : public QObject {
 public:
-  TStatusWatch(QObject *Parent, QObject *Reader) : QObject(Parent), Reader(Reader) {
+  explicit TStatusWatch(QObject *Reader) : Reader(Reader) {
     connect(new TBusProperties(this), &TBusProperties::PropertiesChanged, this,
             [this](const QString &Interface) {
-              if (Interface == u"org.a11y.Status" && this->Reader)
-                QMetaObject::invokeMethod(this->Reader, "serviceRegistered");
+              if (Interface == u"org.a11y.Status")
+                TellReader(this->Reader);
             });
+    // The status as it is now, read after the subscription and without waiting for it: a
+    // screen reader that turned it on between Qt's own reading at start and the
+    // subscription is heard too. Qt reads it again, and acts, only where it is on.
+    QDBusMessage Get = QDBusMessage::createMethodCall(
+        QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    Get << QStringLiteral("org.a11y.Status") << QStringLiteral("ScreenReaderEnabled");
+    // Where the accessibility bus is not running, no screen reader has turned it on, and
+    // asking must not start it: Qt's bridge would then come up on a bus nobody asked for.
+    Get.setAutoStartService(false);
+    auto *Reply = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(Get), this);
+    connect(Reply, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *Call) {
+      const QDBusPendingReply<QDBusVariant> Status = *Call;
+      if (Status.isValid() && Status.value().variant().toBool() && !QAccessible::isActive())
+        TellReader(this->Reader);
+      Call->deleteLater();
+    });
   }
 
 private:
@@ -99,6 +129,36 @@ private:
 
 bool QtFollowsStatus = false;
 bool Watching = false;
+QPointer<QObject> StatusReader;
+
+void StartStatusWatch();
+
+// The subscription waits for the first window to be shown, so that it costs the start
+// nothing (a signal match added through Qt's D-Bus thread, which the main thread waits
+// for); where no window is shown on screen, it is made a minute after the start.
+class TFirstExpose : public QObject {
+public:
+  bool eventFilter(QObject *Watched, QEvent *Event) override {
+    if (Event->type() == QEvent::Expose && !Seen && Watched->isWindowType() &&
+        static_cast<QWindow *>(Watched)->isExposed()) {
+      Seen = true;
+      QTimer::singleShot(0, qApp, StartStatusWatch);
+    }
+    return false;
+  }
+
+private:
+  bool Seen = false;
+};
+TFirstExpose *WaitingForExpose = nullptr;
+
+void StartStatusWatch() {
+  delete WaitingForExpose;
+  WaitingForExpose = nullptr;
+  static TStatusWatch *Watch = nullptr;
+  if (Watch == nullptr && StatusReader)
+    Watch = new TStatusWatch(StatusReader);
+}
 
 // A screen reader that starts after the program may have looked for the active window
 // before Qt's bridge answered, and would then hear nothing until the next key. Once the
@@ -151,8 +211,11 @@ void WatchForScreenReader() {
   }
   GuardAtSpiCalls(Bridge, Link);
   if (Reader != nullptr) {
-    new TStatusWatch(qApp, Reader);
+    StatusReader = Reader;
     Watching = true;
+    WaitingForExpose = new TFirstExpose;
+    qApp->installEventFilter(WaitingForExpose);
+    QTimer::singleShot(60'000, qApp, StartStatusWatch);
   }
   static TFocusTeller FocusTeller;
   QAccessible::installActivationObserver(&FocusTeller);
