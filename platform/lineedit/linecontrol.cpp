@@ -400,7 +400,13 @@ TLineControl::TLaidOutStretch TLineControl::StretchToLayOut(qsizetype Low, qsize
   if (To < Chars.size())
     if (const qsizetype End = Direction.BaseLevelAfter(Chars, To, Widen); End >= 0)
       To = End < Chars.size() ? CursorPositionFrom(GraphemeStart(End - 1), true, false) : End;
-  return {From, To, InContext ? QString() : Direction.ContextBefore(Chars, From)};
+  QString Context = InContext ? QString() : Direction.ContextBefore(Chars, From);
+  // Qt draws the cursor with a flag of its direction in a line it lays out as
+  // bidirectional: a lone PDF first, which closes and orders nothing, makes the stretch's
+  // layout so where the whole line's is.
+  if (Direction.LaidOutAsBidirectional())
+    Context.prepend(QChar(0x202C));
+  return {From, To, Context};
 }
 
 // A character's end is found in a layout of the characters around From, wide enough to

@@ -107,7 +107,8 @@ public:
   // as in the whole line (beside a character at the paragraph's own level, or the text's
   // ends); and, where its start could not be widened so, the invisible characters its
   // layout begins with to order it as the text before it does (open embeddings,
-  // overrides and isolates, and marks of the last strong directions).
+  // overrides and isolates, and marks of the last strong directions), and one that makes
+  // its layout bidirectional where Qt's of the whole text is.
   struct TLaidOutStretch {
     qsizetype From, To;
     QString Context;
@@ -147,6 +148,10 @@ public:
   bool isReadOnly() const { return ReadOnly; }
   void setReadOnly(bool Value) { ReadOnly = Value; }
   bool IsRightToLeft() const { return Direction.IsRightToLeft(); }
+  // Whether the line is laid out right to left, with the text being composed in it.
+  bool IsLaidOutRightToLeft() const {
+    return Direction.IsRightToLeftWith(Chars, Cursor, Preedit());
+  }
 
   // Keys, as Qt's line edit takes them; and whether a key is the field's before the
   // window can take it as a shortcut.

@@ -118,7 +118,9 @@ std::unique_ptr<TLineView::TStretch> TLineView::Laid(qsizetype Low, qsizetype Hi
   Made->Layout.setCacheEnabled(true);
   QTextOption Option;
   Option.setFlags(QTextOption::IncludeTrailingSpaces);
-  Option.setTextDirection(Control.IsRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+  // As Qt's line edit lays it out: in the direction of the text with what is being composed
+  // in it, aligned by the text's own.
+  Option.setTextDirection(Control.IsLaidOutRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
   Made->Layout.setTextOption(Option);
   if (const QString &Preedit = Control.Preedit(); !Preedit.isEmpty()) {
     Made->PreeditAt = Cursor;

@@ -1,9 +1,11 @@
 #include "platform/lineedit/paragraphdirection.h"
 
 #include <QChar>
+#include <QList>
 
 #include <algorithm>
 #include <cstdint>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -14,19 +16,52 @@ namespace {
 // stretch of neutral characters longer than that is read as if nothing strong preceded it.
 constexpr qsizetype MarkReach = qsizetype(1) << 16;
 
-// How many embedding, override and isolate characters [From, From + Length) holds: read a
-// contiguous piece at a time, without branches, so that a pasted text of megabytes costs
-// a loop of vector instructions.
-qsizetype CountControls(const TGapBuffer &Chars, qsizetype From, qsizetype Length) {
-  qsizetype Count = 0;
+// What [From, From + Length) holds of what the counts follow: embedding, override and
+// isolate characters, and characters that make Qt lay a line out as bidirectional (of the
+// right-to-left or Arabic number classes, or explicit ones, read a code unit at a time as
+// Qt reads them). Read a contiguous piece at a time, a block of a loop of vector
+// instructions first, so that a pasted text of megabytes below U+0590 costs little.
+std::pair<qsizetype, qsizetype> CountBidi(const TGapBuffer &Chars, qsizetype From,
+                                          qsizetype Length) {
+  qsizetype Controls = 0, Bidi = 0;
+  constexpr qsizetype Block = 64;
   for (const qsizetype End = From + Length; From < End;) {
     const QStringView Piece = Chars.piece(From).left(End - From);
     const char16_t *C = Piece.utf16();
-    for (qsizetype I = 0; I < Piece.size(); ++I)
-      Count += qsizetype((std::uint16_t(C[I] - 0x202A) < 5) | (std::uint16_t(C[I] - 0x2066) < 4));
+    for (qsizetype At = 0; At < Piece.size(); At += Block) {
+      const qsizetype N = std::min(Block, Piece.size() - At);
+      std::uint16_t Above = 0; // as wide as a character: the compiler's vectors hold 16 bits
+      for (qsizetype I = 0; I < N; ++I)
+        Above |= std::uint16_t(C[At + I] >= 0x590);
+      if (Above == 0)
+        continue;
+      for (qsizetype I = 0; I < N; ++I) {
+        switch (QChar::direction(C[At + I])) {
+        case QChar::DirLRE:
+        case QChar::DirRLE:
+        case QChar::DirLRO:
+        case QChar::DirRLO:
+        case QChar::DirPDF:
+        case QChar::DirLRI:
+        case QChar::DirRLI:
+        case QChar::DirFSI:
+        case QChar::DirPDI:
+          ++Controls;
+          ++Bidi;
+          break;
+        case QChar::DirR:
+        case QChar::DirAL:
+        case QChar::DirAN:
+          ++Bidi;
+          break;
+        default:
+          break;
+        }
+      }
+    }
     From += Piece.size();
   }
-  return Count;
+  return {Controls, Bidi};
 }
 
 // The code point at At (a lone half of a surrogate pair as U+FFFD, as Qt reads it) and how
@@ -158,7 +193,7 @@ void TParagraphDirection::Resolve(const TGapBuffer &Chars) {
   Stale = false;
   if (ControlsStale) {
     ControlsStale = false;
-    Controls = CountControls(Chars, 0, Chars.size());
+    std::tie(Controls, Bidi) = CountBidi(Chars, 0, Chars.size());
   }
   if (StrongAt >= 0)
     return;
@@ -192,10 +227,13 @@ void TParagraphDirection::Resolve(const TGapBuffer &Chars) {
 void TParagraphDirection::Edited(const TGapBuffer &Chars, qsizetype At, qsizetype Inserted,
                                  qsizetype Removed) {
   Stale = true;
-  // A removal from a text without controls has none to take away.
-  if (!ControlsStale && (Inserted > 0 || Controls > 0))
-    Controls +=
-        Inserted > 0 ? CountControls(Chars, At, Inserted) : -CountControls(Chars, At, Removed);
+  // A removal from a text without such characters has none to take away.
+  if (!ControlsStale && (Inserted > 0 || Bidi > 0)) {
+    const auto [InControls, InBidi] = CountBidi(Chars, At, Inserted > 0 ? Inserted : Removed);
+    const int Sign = Inserted > 0 ? 1 : -1;
+    Controls += Sign * InControls;
+    Bidi += Sign * InBidi;
+  }
   if (StrongAt >= 0 ? At > StrongAt + 1 : At > NoStrongBefore)
     return;
   const qsizetype Before = std::max<qsizetype>(0, At - 1);
@@ -219,6 +257,24 @@ void TParagraphDirection::Edited(const TGapBuffer &Chars, qsizetype At, qsizetyp
 } // namespace platform
 
 namespace platform {
+
+bool TParagraphDirection::IsRightToLeftWith(const TGapBuffer &Chars, qsizetype At,
+                                            const QString &Inserted) const {
+  if (Inserted.isEmpty() || (StrongAt >= 0 && At > StrongAt))
+    return RightToLeft; // the deciding character comes first
+  if (SawIsolate)
+    return (Chars.mid(0, At) + Inserted + Chars.mid(At, Chars.size() - At)).isRightToLeft();
+  for (const char32_t C : Inserted.toUcs4())
+    switch (Strength(C)) {
+    case TStrength::None:
+      continue;
+    case TStrength::Isolate:
+      return (Chars.mid(0, At) + Inserted + Chars.mid(At, Chars.size() - At)).isRightToLeft();
+    default:
+      return Strength(C) == TStrength::RightToLeft;
+    }
+  return RightToLeft;
+}
 
 qsizetype TParagraphDirection::BaseLevelBefore(const TGapBuffer &Chars, qsizetype At,
                                                qsizetype Limit) const {

@@ -22,6 +22,10 @@ public:
   void Resolve(const TGapBuffer &Chars);
   // As of the last Resolve.
   bool IsRightToLeft() const { return RightToLeft; }
+  // Whether the text with Inserted put in at At reads right to left: how Qt's line edit
+  // lays its line out while an input method composes Inserted at At (its alignment
+  // follows the text alone).
+  bool IsRightToLeftWith(const TGapBuffer &Chars, qsizetype At, const QString &Inserted) const;
 
   // Where a stretch of the text can end so that, laid out alone, it lies in one piece on
   // the whole line, between what precedes it and what follows: where the text ends, or
@@ -36,6 +40,10 @@ public:
   // each with a mark of the last strong direction read before it, and one of the last
   // read before At. Empty where nothing before At bears on it.
   QString ContextBefore(const TGapBuffer &Chars, qsizetype At) const;
+  // Whether Qt lays the whole text out as bidirectional, as a line that holds a character
+  // of a right-to-left or Arabic number class or an explicit one (read a code unit at a
+  // time, as Qt reads it).
+  bool LaidOutAsBidirectional() const { return RightToLeft || Bidi > 0; }
 
 private:
   // Whether a character decides a paragraph's direction (a strong character), and which.
@@ -46,9 +54,10 @@ private:
   // Where the deciding character is (-1: not found yet), and how far the text is known to
   // hold none. After an isolate, Qt's own reading of the whole text decides.
   qsizetype StrongAt = -1, NoStrongBefore = 0;
-  // How many embedding, override and isolate characters the text holds: none, and a
-  // stretch's context is its last strong character alone.
-  qsizetype Controls = 0;
+  // How many embedding, override and isolate characters the text holds (none, and a
+  // stretch's context is its last strong character alone), and how many that make Qt lay
+  // the line out as bidirectional.
+  qsizetype Controls = 0, Bidi = 0;
   bool ControlsStale = true;
   bool SawIsolate = false;
   bool RightToLeft = false;

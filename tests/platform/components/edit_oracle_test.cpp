@@ -198,37 +198,50 @@ void Compose(QWidget &Field, const QString &Text) {
 }
 
 // Texts of which the field lays out a stretch, whose order and place on the line come from
-// outside it, look as in Qt's line edit after each step, the cursor's rectangle where
-// Qt's is; so do compositions among text of both directions.
+// outside it, look as in Qt's line edit after each step, the cursor (drawn, with the flag
+// of its direction Qt adds in a bidirectional line) and its rectangle where Qt's are; so
+// do compositions among text of both directions.
 TEST(EditOracle, LongAndBidirectionalTextsLookAsInQtsLineEdit) {
   TMouse Mouse;
+  struct TSeen {
+    TOracleState State;
+    QRect CursorRect;
+    QImage Look;
+  };
   for (const TOracleLook &Look : OracleLooks()) {
+    std::vector<std::string> Steps = Split(Look.Steps);
+    Steps.insert(Steps.begin(), "shown");
+    // Each field in turn the active window with the focus, so that its cursor is drawn.
+    const auto Run = [&](auto &Field) {
+      std::vector<TSeen> Seen;
+      Prepare(Field);
+      Field.activateWindow();
+      Field.setFocus();
+      EXPECT_TRUE(QTest::qWaitForWindowActive(&Field));
+      Field.setText(Look.Text);
+      for (std::size_t I = 0; I < Steps.size(); ++I) {
+        if (Steps[I].starts_with("compose:"))
+          Compose(Field, QString::fromStdString(Steps[I].substr(8)));
+        else if (I > 0)
+          Apply(Field, Steps[I], Mouse);
+        Field.repaint();
+        Seen.push_back({TOracleState::Of(Field),
+                        Field.inputMethodQuery(Qt::ImCursorRectangle).toRect(),
+                        Field.grab().toImage()});
+      }
+      return Seen;
+    };
     TEdit Edit;
     QLineEdit Oracle;
     Oracle.setMaxLength(INT_MAX);
-    Prepare(Edit);
-    Prepare(Oracle);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Edit));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Oracle));
-    Edit.setText(Look.Text);
-    Oracle.setText(Look.Text);
-    std::vector<std::string> Steps = Split(Look.Steps);
-    Steps.insert(Steps.begin(), "shown");
+    const std::vector<TSeen> Ours = Run(Edit);
+    const std::vector<TSeen> Theirs = Run(Oracle);
     for (std::size_t I = 0; I < Steps.size(); ++I) {
-      for (QWidget *Field : {static_cast<QWidget *>(&Edit), static_cast<QWidget *>(&Oracle)}) {
-        if (Steps[I].starts_with("compose:"))
-          Compose(*Field, QString::fromStdString(Steps[I].substr(8)));
-        else if (I > 0)
-          Apply(*Field, Steps[I], Mouse);
-        Field->repaint();
-      }
       const std::string Where =
           std::string(Look.Name) + " / step " + std::to_string(I) + " (" + Steps[I] + ")";
-      EXPECT_EQ(TOracleState::Of(Edit), TOracleState::Of(Oracle)) << Where;
-      EXPECT_EQ(Edit.inputMethodQuery(Qt::ImCursorRectangle).toRect(),
-                Oracle.inputMethodQuery(Qt::ImCursorRectangle).toRect())
-          << Where << ": the cursor's rectangle";
-      EXPECT_TRUE(Edit.grab().toImage() == Oracle.grab().toImage()) << Where << ": looks";
+      EXPECT_EQ(Ours[I].State, Theirs[I].State) << Where;
+      EXPECT_EQ(Ours[I].CursorRect, Theirs[I].CursorRect) << Where << ": the cursor's rectangle";
+      EXPECT_TRUE(Ours[I].Look == Theirs[I].Look) << Where << ": looks";
     }
   }
 }
