@@ -391,22 +391,24 @@ TLineControl::TLaidOutStretch TLineControl::StretchToLayOut(qsizetype Low, qsize
                                                             qsizetype Reach,
                                                             qsizetype Widen) const {
   auto [From, To] = StretchAround(Low, High, Reach);
-  bool InContext = From == 0;
+  bool InContext = From == 0, EndInPlace = To == Chars.size();
   if (From > 0)
     if (const qsizetype Start = Direction.BaseLevelBefore(Chars, From, Widen); Start >= 0) {
       From = GraphemeStart(Start);
       InContext = From == Start;
     }
   if (To < Chars.size())
-    if (const qsizetype End = Direction.BaseLevelAfter(Chars, To, Widen); End >= 0)
+    if (const qsizetype End = Direction.BaseLevelAfter(Chars, To, Widen); End >= 0) {
       To = End < Chars.size() ? CursorPositionFrom(GraphemeStart(End - 1), true, false) : End;
+      EndInPlace = true;
+    }
   QString Context = InContext ? QString() : Direction.ContextBefore(Chars, From);
   // Qt draws the cursor with a flag of its direction in a line it lays out as
   // bidirectional: a lone PDF first, which closes and orders nothing, makes the stretch's
   // layout so where the whole line's is.
   if (Direction.LaidOutAsBidirectional())
     Context.prepend(QChar(0x202C));
-  return {From, To, Context};
+  return {From, To, Context, InContext, EndInPlace};
 }
 
 // A character's end is found in a layout of the characters around From, wide enough to

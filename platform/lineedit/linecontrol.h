@@ -112,6 +112,8 @@ public:
   struct TLaidOutStretch {
     qsizetype From, To;
     QString Context;
+    // Whether each end lies where the stretch, laid out alone, is in one piece of the line.
+    bool StartInPlace, EndInPlace;
   };
   TLaidOutStretch StretchToLayOut(qsizetype Low, qsizetype High, qsizetype Reach,
                                   qsizetype Widen) const;

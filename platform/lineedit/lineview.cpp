@@ -31,6 +31,7 @@ struct TLineView::TStretch {
   // The invisible characters laid out before the stretch, which order it as the text
   // before it does.
   int Context = 0;
+  bool StartInPlace = false, EndInPlace = false;
   qsizetype PreeditAt = 0;
   int PreeditLength = 0;
   bool Whole = false;
@@ -93,8 +94,9 @@ void TLineView::Update(const QFont &NewFont) {
     if (Widened == 4)
       break;
     const qreal X = View.X(Cursor), Width = View.Line().naturalTextWidth();
-    const bool Before = View.From > 0 && (RightToLeft ? Width - X : X) < Room;
-    const bool After = View.To < Size && (RightToLeft ? X : Width - X) < Room;
+    // Only an end in place (beside a character at the paragraph's level) gains by it.
+    const bool Before = View.From > 0 && View.StartInPlace && (RightToLeft ? Width - X : X) < Room;
+    const bool After = View.To < Size && View.EndInPlace && (RightToLeft ? X : Width - X) < Room;
     if (!Before && !After)
       break;
     if (Before)
@@ -111,6 +113,8 @@ std::unique_ptr<TLineView::TStretch> TLineView::Laid(qsizetype Low, qsizetype Hi
   Made->From = Laid.From;
   Made->To = Laid.To;
   Made->Context = int(Laid.Context.size());
+  Made->StartInPlace = Laid.StartInPlace;
+  Made->EndInPlace = Laid.EndInPlace;
   Made->Whole = Made->From == 0 && Made->To == Size;
   const QString Text = Control.mid(Made->From, Made->To - Made->From);
   Made->Layout.setText(Laid.Context + Displayed(Text));

@@ -91,28 +91,33 @@ QChar Mark(QChar::Direction D) {
   return D == QChar::DirL ? QChar(0x200E) : D == QChar::DirR ? QChar(0x200F) : QChar(0x061C);
 }
 
-// An embedding, override or isolate open where the text is read to, with the last strong
-// direction read in it at its own level (DirON: none yet).
-struct TOpen {
-  char16_t Opener = 0; // 0: the paragraph itself
-  QChar::Direction LastStrong = QChar::DirON;
-  bool Isolate() const { return Opener >= 0x2066; }
-  bool Override() const { return Opener == 0x202D || Opener == 0x202E; }
-};
+} // namespace
 
-// Reads the text's first To characters as the bidirectional algorithm reads its explicit
-// characters (an isolate's first strong character decides an FSI's direction, a PDF closes
-// only an embedding or override opened inside the innermost isolate, a PDI every scope
-// back to its isolate), calling Visit(At, Length, Direction, Open) after each character
-// with the scopes open after it, until Visit returns false; returns the scopes open then.
+// Reads the text as the bidirectional algorithm reads its explicit characters (an
+// isolate's first strong character decides an FSI's direction, a PDF closes only an
+// embedding or override opened inside the innermost isolate, a PDI every scope back to
+// its isolate) up to To, calling Visit(At, Length, Direction, Open) after each character
+// from From on with the scopes open after it, until Visit returns false; returns the
+// scopes open then. It starts from the last checkpoint at or before From, and leaves
+// checkpoints as it reads past the last, so that reading near a text's end again after an
+// edit there reads only what lies after the edit.
 template <class TVisit>
-std::vector<TOpen> ReadScopes(const TGapBuffer &Chars, qsizetype To, TVisit &&Visit) {
-  std::vector<TOpen> Open(1);
+std::vector<TParagraphDirection::TOpen>
+TParagraphDirection::ReadScopes(const TGapBuffer &Chars, qsizetype From, qsizetype To,
+                                TVisit &&Visit) const {
+  if (Checkpoints.empty())
+    Checkpoints.push_back({0, std::vector<TOpen>(1)});
+  auto Start = std::prev(std::upper_bound(
+      Checkpoints.begin(), Checkpoints.end(), From,
+      [](qsizetype At, const TCheckpoint &Checkpoint) { return At < Checkpoint.At; }));
+  std::vector<TOpen> Open = Start->Open;
   const auto InnermostIsolate = [&Open] {
     return std::find_if(Open.rbegin(), Open.rend() - 1,
                         [](const TOpen &Scope) { return Scope.Isolate(); });
   };
-  for (qsizetype At = 0; At < To;) {
+  for (qsizetype At = Start->At; At < To;) {
+    if (At >= Checkpoints.back().At + CheckpointSpacing)
+      Checkpoints.push_back({At, Open});
     const auto [Code, Length] = CodeAt(Chars, At);
     const QChar::Direction D = QChar::direction(Code);
     switch (D) {
@@ -149,14 +154,12 @@ std::vector<TOpen> ReadScopes(const TGapBuffer &Chars, qsizetype To, TVisit &&Vi
           Isolate->Opener = D == QChar::DirL ? 0x2066 : 0x2067;
       }
     }
-    if (!Visit(At, Length, D, Open))
+    if (At >= From && !Visit(At, Length, D, Open))
       break;
     At += Length;
   }
   return Open;
 }
-
-} // namespace
 
 TParagraphDirection::TStrength TParagraphDirection::Strength(char32_t C) {
   switch (QChar::direction(C)) {
@@ -227,6 +230,10 @@ void TParagraphDirection::Resolve(const TGapBuffer &Chars) {
 void TParagraphDirection::Edited(const TGapBuffer &Chars, qsizetype At, qsizetype Inserted,
                                  qsizetype Removed) {
   Stale = true;
+  // What was read before the edit still holds (a checkpoint at the edit may now fall in a
+  // surrogate pair).
+  while (!Checkpoints.empty() && Checkpoints.back().At >= At)
+    Checkpoints.pop_back();
   // A removal from a text without such characters has none to take away.
   if (!ControlsStale && (Inserted > 0 || Bidi > 0)) {
     const auto [InControls, InBidi] = CountBidi(Chars, At, Inserted > 0 ? Inserted : Removed);
@@ -292,7 +299,7 @@ qsizetype TParagraphDirection::BaseLevelBefore(const TGapBuffer &Chars, qsizetyp
     return Nearest == 0 ? 0 : -1;
   }
   qsizetype Found = Nearest == 0 ? 0 : -1;
-  ReadScopes(Chars, std::min(At + 1, Chars.size()),
+  ReadScopes(Chars, Nearest, std::min(At + 1, Chars.size()),
              [&](qsizetype Here, int, QChar::Direction D, const std::vector<TOpen> &Open) {
                if (Here >= Nearest && Open.size() == 1 && Base(D))
                  Found = Here;
@@ -317,7 +324,7 @@ qsizetype TParagraphDirection::BaseLevelAfter(const TGapBuffer &Chars, qsizetype
     return Furthest == Chars.size() ? Furthest : -1;
   }
   qsizetype Found = -1;
-  ReadScopes(Chars, Furthest,
+  ReadScopes(Chars, std::max<qsizetype>(0, At - 1), Furthest,
              [&](qsizetype Here, int Length, QChar::Direction D, const std::vector<TOpen> &Open) {
                if (Here + Length >= At && Open.size() == 1 && Base(D)) {
                  Found = Here + Length;
@@ -339,8 +346,9 @@ QString TParagraphDirection::ContextBefore(const TGapBuffer &Chars, qsizetype At
     }
     return Context;
   }
-  const std::vector<TOpen> Open = ReadScopes(
-      Chars, At, [](qsizetype, int, QChar::Direction, const std::vector<TOpen> &) { return true; });
+  const std::vector<TOpen> Open =
+      ReadScopes(Chars, At, At,
+                 [](qsizetype, int, QChar::Direction, const std::vector<TOpen> &) { return true; });
   for (std::size_t I = 0; I < Open.size(); ++I) {
     if (I > 0)
       Context += QChar(Open[I].Opener);

@@ -6,7 +6,10 @@
 
 #include "platform/lineedit/gapbuffer.h"
 
+#include <QChar>
 #include <QString>
+
+#include <vector>
 
 namespace platform {
 
@@ -46,6 +49,24 @@ public:
   bool LaidOutAsBidirectional() const { return RightToLeft || Bidi > 0; }
 
 private:
+  // An embedding, override or isolate open where the text is read to, with the last
+  // strong direction read in it at its own level (DirON: none yet).
+  struct TOpen {
+    char16_t Opener = 0; // 0: the paragraph itself
+    QChar::Direction LastStrong = QChar::DirON;
+    bool Isolate() const { return Opener >= 0x2066; }
+    bool Override() const { return Opener == 0x202D || Opener == 0x202E; }
+  };
+  // The scopes open at At, as read from the text's start.
+  struct TCheckpoint {
+    qsizetype At;
+    std::vector<TOpen> Open;
+  };
+  static constexpr qsizetype CheckpointSpacing = 4096;
+  template <class TVisit>
+  std::vector<TOpen> ReadScopes(const TGapBuffer &Chars, qsizetype From, qsizetype To,
+                                TVisit &&Visit) const;
+
   // Whether a character decides a paragraph's direction (a strong character), and which.
   enum class TStrength { None, LeftToRight, RightToLeft, Isolate };
   static TStrength Strength(char32_t C);
@@ -59,6 +80,9 @@ private:
   // the line out as bidirectional.
   qsizetype Controls = 0, Bidi = 0;
   bool ControlsStale = true;
+  // Where the scopes were found open, every CheckpointSpacing characters from the start,
+  // as far as the text was read and has not been edited since.
+  mutable std::vector<TCheckpoint> Checkpoints;
   bool SawIsolate = false;
   bool RightToLeft = false;
   bool Stale = true; // edited since the last Resolve
