@@ -404,9 +404,10 @@ TLineControl::TLaidOutStretch TLineControl::StretchToLayOut(qsizetype Low, qsize
     }
   QString Context = InContext ? QString() : Direction.ContextBefore(Chars, From);
   // Qt draws the cursor with a flag of its direction in a line it lays out as
-  // bidirectional: a lone PDF first, which closes and orders nothing, makes the stretch's
-  // layout so where the whole line's is.
-  if (Direction.LaidOutAsBidirectional())
+  // bidirectional: a lone PDF first, which closes and orders nothing (all that follows
+  // lies at the paragraph's level), makes the stretch's layout so where the whole line's is.
+  if ((Context.isEmpty() || Context == QStringView(u"\u200E")) &&
+      Direction.BidirectionalBeyond(Chars, From, To))
     Context.prepend(QChar(0x202C));
   return {From, To, Context, InContext, EndInPlace};
 }

@@ -65,6 +65,14 @@ void TLineView::Invalidate() {
   Stale = true;
 }
 
+void TLineView::Edited(qsizetype At, qsizetype Length, bool Inserted) {
+  Stale = true;
+  // Told of an insertion after it, of a removal before it.
+  const qsizetype Size = Control.length() - (Inserted ? 0 : Length);
+  EditedFrom = std::min(EditedFrom, At);
+  EditedToEnd = std::min(EditedToEnd, Size - (Inserted ? At + Length : At));
+}
+
 void TLineView::TextReplaced() {
   Scroll.Kind = TScroll::FromLeftEnd;
   Stale = true;
@@ -164,6 +172,11 @@ int TLineView::ScrollIn() const {
   if (Scroll.Kind != TScroll::AtCharacter && View.Whole)
     return Scroll.Pixels;
   const bool RightToLeft = Control.IsRightToLeft();
+  if (Scroll.Kind == TScroll::AtCharacter && Scroll.InPlace && View.StartInPlace &&
+      View.EndInPlace &&
+      (RightToLeft ? Control.length() - View.To == Scroll.Tail && EditedToEnd >= Scroll.Tail
+                   : View.From == Scroll.From && EditedFrom >= Scroll.From))
+    return Scroll.Pixels; // the same line's pixels: what lies left of the stretch is the same
   if (Scroll.Kind == TScroll::FromLeftEnd) {
     // The stretch lies on the line in one piece, so it reaches the line's left end where it
     // reaches the end of the text that lies on the left: its start, or its end in a
@@ -218,6 +231,10 @@ int TLineView::ScrollToCursor(const QRect &Contents) {
   Scroll.Pixels = Hs;
   Scroll.At = View.Global(View.Line().xToCursor(Hs, QTextLine::CursorOnCharacter));
   Scroll.Into = Hs - View.X(Scroll.At);
+  Scroll.InPlace = View.StartInPlace && View.EndInPlace;
+  Scroll.From = View.From;
+  Scroll.Tail = Control.length() - View.To;
+  EditedFrom = EditedToEnd = std::numeric_limits<qsizetype>::max();
   Painted = true;
   return Hs;
 }

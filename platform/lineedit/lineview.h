@@ -12,6 +12,7 @@
 #include <QRect>
 #include <QTextLayout>
 
+#include <limits>
 #include <memory>
 
 class QPainter;
@@ -29,6 +30,9 @@ public:
 
   // The text or the text being composed changed: the stretch is laid out again.
   void Invalidate();
+  // Length characters were inserted at At, or (Inserted false) are about to be removed
+  // from there: the stretch is laid out again, and the scroll knows where the text changed.
+  void Edited(qsizetype At, qsizetype Length, bool Inserted);
   // The whole text was replaced: the scroll stays where it was, in pixels from the line's
   // left end, until it is next scrolled.
   void TextReplaced();
@@ -81,6 +85,11 @@ private:
     int Pixels = 0; // in the line that was laid out then
     qsizetype At = 0;
     qreal Into = 0;
+    // AtCharacter in a stretch that lay in one piece of the line: its pixels hold in a
+    // later stretch in one piece that starts at the same character (right to left: ends
+    // as far from the text's end), while the text before it (after it) is unchanged.
+    bool InPlace = false;
+    qsizetype From = 0, Tail = 0;
   };
 
   // The stretch around Low and High, laid out.
@@ -97,6 +106,10 @@ private:
   std::unique_ptr<TStretch> Stretch;
   bool Stale = true;
   bool Painted = false; // scrolled by a paint since the control last changed
+  // Since the last paint: the lowest position edited, and the least distance from the
+  // text's end to an edit's end.
+  qsizetype EditedFrom = std::numeric_limits<qsizetype>::max();
+  qsizetype EditedToEnd = std::numeric_limits<qsizetype>::max();
   TScroll Scroll;
 };
 

@@ -265,6 +265,11 @@ void TParagraphDirection::Edited(const TGapBuffer &Chars, qsizetype At, qsizetyp
 
 namespace platform {
 
+bool TParagraphDirection::BidirectionalBeyond(const TGapBuffer &Chars, qsizetype From,
+                                              qsizetype To) const {
+  return !RightToLeft && Bidi > 0 && CountBidi(Chars, From, To - From).second == 0;
+}
+
 bool TParagraphDirection::IsRightToLeftWith(const TGapBuffer &Chars, qsizetype At,
                                             const QString &Inserted) const {
   if (Inserted.isEmpty() || (StrongAt >= 0 && At > StrongAt))

@@ -43,10 +43,11 @@ public:
   // each with a mark of the last strong direction read before it, and one of the last
   // read before At. Empty where nothing before At bears on it.
   QString ContextBefore(const TGapBuffer &Chars, qsizetype At) const;
-  // Whether Qt lays the whole text out as bidirectional, as a line that holds a character
-  // of a right-to-left or Arabic number class or an explicit one (read a code unit at a
-  // time, as Qt reads it).
-  bool LaidOutAsBidirectional() const { return RightToLeft || Bidi > 0; }
+  // Whether Qt lays the whole text out as bidirectional where a layout of [From, To) alone
+  // would not be: the text reads left to right and holds a character of a right-to-left
+  // or Arabic number class or an explicit one (read a code unit at a time, as Qt reads
+  // it), and none of them lies in the stretch.
+  bool BidirectionalBeyond(const TGapBuffer &Chars, qsizetype From, qsizetype To) const;
 
 private:
   // An embedding, override or isolate open where the text is read to, with the last

@@ -311,6 +311,14 @@ inline const std::vector<TOracleLook> &OracleLooks() {
       {"2,000 a, then a kana", QString(2000, u'a') + u"\u306B"_s, "Home"},
       {"2,000 a, then an e acute", QString(2000, u'a') + u"\u00E9"_s, "Home"},
       {"2,000 a, then an Arabic digit", QString(2000, u'a') + u"\u0661"_s, "Home"},
+      // A short text: its layout is the whole line's, with nothing added.
+      {"a digit and a right-to-left mark", u"2\u200F"_s, "Home"},
+      // Where the stretch lay in one piece of the line, a composition or an edit keeps the
+      // line's pixels scrolled as they were, however the text's end moves on the line.
+      {"Hebrew, then scopes around a long run of abc, then a composition",
+       u"בג"_s + u"אבג "_s.repeated(129) +
+           u"\u2069abc   ש\u2066\u200f\u061c\u202b\u200f\u2067\u202b"_s + u"abc "_s.repeated(123),
+       "compose:ab"},
       {"a soft hyphen at the end of a scrolled text", QString(43, u'a') + u"\u00AD"_s, ""},
   };
   return Looks;
