@@ -402,6 +402,16 @@ TLineControl::TLaidOutStretch TLineControl::StretchToLayOut(qsizetype Low, qsize
       To = End < Chars.size() ? CursorPositionFrom(GraphemeStart(End - 1), true, false) : End;
       EndInPlace = true;
     }
+  // Near the text's ends, the stretch reaches them: it then lies on the line where the
+  // whole line's end does, which holds the scroll in the line's pixels.
+  if (From <= Reach / 4) {
+    From = 0;
+    InContext = true;
+  }
+  if (Chars.size() - To <= Reach / 4) {
+    To = Chars.size();
+    EndInPlace = true;
+  }
   QString Context = InContext ? QString() : Direction.ContextBefore(Chars, From);
   // Qt draws the cursor with a flag of its direction in a line it lays out as
   // bidirectional: a lone PDF first, which closes and orders nothing (all that follows

@@ -96,6 +96,7 @@ void TLineView::Update(const QFont &NewFont) {
   // past where the line, seen from the cursor, runs out.
   const qreal Room = QFontMetrics(Font).averageCharWidth() * qreal(Reach / 4);
   const bool RightToLeft = Control.IsRightToLeft();
+  const std::unique_ptr<TStretch> Old = std::move(Stretch);
   for (int Widened = 0;; ++Widened) {
     Stretch = Laid(Low, High);
     const TStretch &View = *Stretch;
@@ -112,6 +113,49 @@ void TLineView::Update(const QFont &NewFont) {
     if (After)
       High = std::max(High, View.To + 1);
   }
+  if (Old)
+    CarryScroll(*Old, *Stretch);
+}
+
+// Both stretches in one piece of the line, their left parts differ by the text between
+// their starts (right to left: their ends), which lies left of the later start in both
+// layouts: measured in the layout that holds it, it moves the scroll's pixels from the old
+// stretch's to the new one's. Only where the text before both (after both) is unchanged.
+void TLineView::CarryScroll(const TStretch &Old, const TStretch &New) {
+  const bool RightToLeft = Control.IsRightToLeft();
+  if (Scroll.Kind == TScroll::FromLeftEnd || !Scroll.InPlace || Scroll.RightToLeft != RightToLeft ||
+      !Old.StartInPlace || !Old.EndInPlace || !New.StartInPlace || !New.EndInPlace)
+    return;
+  const auto Edge = [](const TStretch &In, qsizetype At, QTextLine::Edge Which) {
+    return qRound(In.Line().cursorToX(In.Local(At), Which));
+  };
+  if (!RightToLeft) {
+    if (Scroll.From != Old.From || EditedFrom < std::max(Old.From, New.From))
+      return;
+    if (New.From > Old.From && New.From < Old.To)
+      Scroll.Pixels -= Edge(Old, New.From, QTextLine::Leading);
+    else if (New.From < Old.From && Old.From < New.To)
+      Scroll.Pixels += Edge(New, Old.From, QTextLine::Leading);
+    else
+      return;
+    Scroll.From = New.From;
+    return;
+  }
+  // Right to left: the ends, counted from the text's end, which edits before them keep.
+  const qsizetype Tail = Control.length() - New.To;
+  if (Tail == Scroll.Tail || EditedToEnd <= std::max(Scroll.Tail, Tail))
+    return; // the same place, or an edit reaches the part between the ends
+  // Where the old stretch's end lies in the text as it is now, and the new one's in the
+  // text the old stretch was laid out from.
+  const qsizetype OldEnd = Control.length() - Scroll.Tail;
+  const qsizetype Shift = OldEnd - Old.To; // what the edits since moved it by
+  if (Tail > Scroll.Tail && New.To > Old.From + Shift)
+    Scroll.Pixels -= Edge(Old, New.To - 1 - Shift, QTextLine::Trailing);
+  else if (Tail < Scroll.Tail && OldEnd > New.From)
+    Scroll.Pixels += Edge(New, OldEnd - 1, QTextLine::Trailing);
+  else
+    return;
+  Scroll.Tail = Tail;
 }
 
 std::unique_ptr<TLineView::TStretch> TLineView::Laid(qsizetype Low, qsizetype High) const {
@@ -172,11 +216,24 @@ int TLineView::ScrollIn() const {
   if (Scroll.Kind != TScroll::AtCharacter && View.Whole)
     return Scroll.Pixels;
   const bool RightToLeft = Control.IsRightToLeft();
-  if (Scroll.Kind == TScroll::AtCharacter && Scroll.InPlace && View.StartInPlace &&
+  // The same line's pixels where what lies left of the stretch is the same: nothing, the
+  // stretch and the one painted reaching the line's left end (the text's start, or its
+  // end in a right-to-left text), or the same unchanged text.
+  const auto ReachesLeftEnd = [this](const TStretch &Laid, bool Backwards) {
+    return Backwards ? Laid.To == Control.length() : Laid.From == 0;
+  };
+  if (Scroll.Kind != TScroll::FromLeftEnd && Scroll.InPlace && View.StartInPlace &&
       View.EndInPlace &&
-      (RightToLeft ? Control.length() - View.To == Scroll.Tail && EditedToEnd >= Scroll.Tail
-                   : View.From == Scroll.From && EditedFrom >= Scroll.From))
-    return Scroll.Pixels; // the same line's pixels: what lies left of the stretch is the same
+      ((Scroll.AtLeftEnd && ReachesLeftEnd(View, RightToLeft)) ||
+       (Scroll.RightToLeft == RightToLeft &&
+        (RightToLeft ? Control.length() - View.To == Scroll.Tail && EditedToEnd >= Scroll.Tail
+                     : View.From == Scroll.From && EditedFrom >= Scroll.From))))
+    return Scroll.Pixels;
+  // A text that has turned the other way has its line reordered, so what was at the left
+  // edge is no guide; pixels from the line's left end still are, and that end lies left
+  // of a stretch that does not reach it.
+  if (Scroll.Kind != TScroll::FromLeftEnd && Scroll.RightToLeft != RightToLeft && Scroll.AtLeftEnd)
+    return ReachesLeftEnd(View, RightToLeft) ? Scroll.Pixels : std::numeric_limits<int>::min() / 2;
   if (Scroll.Kind == TScroll::FromLeftEnd) {
     // The stretch lies on the line in one piece, so it reaches the line's left end where it
     // reaches the end of the text that lies on the left: its start, or its end in a
@@ -232,6 +289,8 @@ int TLineView::ScrollToCursor(const QRect &Contents) {
   Scroll.At = View.Global(View.Line().xToCursor(Hs, QTextLine::CursorOnCharacter));
   Scroll.Into = Hs - View.X(Scroll.At);
   Scroll.InPlace = View.StartInPlace && View.EndInPlace;
+  Scroll.RightToLeft = Control.IsRightToLeft();
+  Scroll.AtLeftEnd = Control.IsRightToLeft() ? View.To == Control.length() : View.From == 0;
   Scroll.From = View.From;
   Scroll.Tail = Control.length() - View.To;
   EditedFrom = EditedToEnd = std::numeric_limits<qsizetype>::max();

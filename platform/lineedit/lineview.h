@@ -87,11 +87,15 @@ private:
     qreal Into = 0;
     // AtCharacter in a stretch that lay in one piece of the line: its pixels hold in a
     // later stretch in one piece that starts at the same character (right to left: ends
-    // as far from the text's end), while the text before it (after it) is unchanged.
-    bool InPlace = false;
+    // as far from the text's end), while the text before it (after it) is unchanged and
+    // the text reads the same way; or in any later one in one piece that reaches the line's
+    // left end, where the stretch reached it (AtLeftEnd).
+    bool InPlace = false, RightToLeft = false, AtLeftEnd = false;
     qsizetype From = 0, Tail = 0;
   };
 
+  // Moves the scroll kept in a stretch's pixels to a new stretch's.
+  void CarryScroll(const TStretch &Old, const TStretch &New);
   // The stretch around Low and High, laid out.
   std::unique_ptr<TStretch> Laid(qsizetype Low, qsizetype High) const;
   // The scroll in the current stretch's pixels.

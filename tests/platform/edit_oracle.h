@@ -319,6 +319,19 @@ inline const std::vector<TOracleLook> &OracleLooks() {
        u"בג"_s + u"אבג "_s.repeated(129) +
            u"\u2069abc   ש\u2066\u200f\u061c\u202b\u200f\u2067\u202b"_s + u"abc "_s.repeated(123),
        "compose:ab"},
+      // A character typed before a text's first strong one that turns the text the other
+      // way: the line's pixels hold, not the character that was at the left edge.
+      {"Hebrew typed before a left-to-right text with scopes and marks",
+       u"zxy"_s.repeated(115) + u"z\u2069\u202C\u05D0\u05D1\u05D2 \u202C\u061C"_s +
+           u"xyz"_s.repeated(223) + u"\u061C2 12"_s + u" 12 "_s.repeated(2) +
+           u"12 "_s.repeated(81) + u"2 "_s,
+       "Home type:ש"},
+      // Typed where the stretch's start moves on to the next character at the paragraph's
+      // level.
+      {"typed into an override of digits after words",
+       u"bc a"_s.repeated(64) + u"bc"_s + u"abc "_s.repeated(145) +
+           u"\u061C\u0641\u202E\u202B\u202Exyz"_s + u"12 "_s.repeated(145),
+       "WordLeft WordLeft type:ש"},
       {"a soft hyphen at the end of a scrolled text", QString(43, u'a') + u"\u00AD"_s, ""},
   };
   return Looks;
