@@ -16,6 +16,15 @@ namespace {
 // stretch of neutral characters longer than that is read as if nothing strong preceded it.
 constexpr qsizetype MarkReach = qsizetype(1) << 16;
 
+// Whether a code unit may be of a right-to-left or Arabic number class or an explicit one:
+// all of them lie in these ranges (Hebrew to Arabic Extended, the marks and controls at
+// U+200F-202E and U+2066-2069, the presentation forms), so that other text, Latin or CJK,
+// is passed over by vector instructions without a table lookup.
+bool Candidate(char16_t C) {
+  return (std::uint16_t(C - 0x0590) < 0x370) | (std::uint16_t(C - 0x200F) < 0x20) |
+         (std::uint16_t(C - 0x2066) < 4) | (std::uint16_t(C - 0xFB1D) < 0x3E3);
+}
+
 // What [From, From + Length) holds of what the counts follow: embedding, override and
 // isolate characters, and characters that make Qt lay a line out as bidirectional (of the
 // right-to-left or Arabic number classes, or explicit ones, read a code unit at a time as
@@ -30,12 +39,20 @@ std::pair<qsizetype, qsizetype> CountBidi(const TGapBuffer &Chars, qsizetype Fro
     const char16_t *C = Piece.utf16();
     for (qsizetype At = 0; At < Piece.size(); At += Block) {
       const qsizetype N = std::min(Block, Piece.size() - At);
-      std::uint16_t Above = 0; // as wide as a character: the compiler's vectors hold 16 bits
+      std::uint16_t Any = 0; // as wide as a character: the compiler's vectors hold 16 bits
       for (qsizetype I = 0; I < N; ++I)
-        Above |= std::uint16_t(C[At + I] >= 0x590);
-      if (Above == 0)
+        Any |= std::uint16_t(Candidate(C[At + I]));
+      if (Any == 0)
         continue;
       for (qsizetype I = 0; I < N; ++I) {
+        // Hebrew and Arabic letters, most of such a text, are right to left without asking.
+        if ((std::uint16_t(C[At + I] - 0x05D0) < 0x1B) |
+            (std::uint16_t(C[At + I] - 0x0620) < 0x2B)) {
+          ++Bidi;
+          continue;
+        }
+        if (!Candidate(C[At + I]))
+          continue;
         switch (QChar::direction(C[At + I])) {
         case QChar::DirLRE:
         case QChar::DirRLE:
@@ -62,6 +79,33 @@ std::pair<qsizetype, qsizetype> CountBidi(const TGapBuffer &Chars, qsizetype Fro
     From += Piece.size();
   }
   return {Controls, Bidi};
+}
+
+bool IsControl(char16_t C) {
+  return (std::uint16_t(C - 0x202A) < 5) | (std::uint16_t(C - 0x2066) < 4);
+}
+
+// The first embedding, override or isolate character in [From, To), or To: a block of a
+// loop of vector instructions at a time.
+qsizetype NextControl(const TGapBuffer &Chars, qsizetype From, qsizetype To) {
+  constexpr qsizetype Block = 64;
+  while (From < To) {
+    const QStringView Piece = Chars.piece(From).left(To - From);
+    const char16_t *C = Piece.utf16();
+    qsizetype I = 0;
+    for (; I + Block <= Piece.size(); I += Block) {
+      std::uint16_t Any = 0;
+      for (qsizetype J = 0; J < Block; ++J)
+        Any |= std::uint16_t(IsControl(C[I + J]));
+      if (Any != 0)
+        break;
+    }
+    for (; I < Piece.size(); ++I)
+      if (IsControl(C[I]))
+        return From + I;
+    From += Piece.size();
+  }
+  return To;
 }
 
 // The code point at At (a lone half of a surrogate pair as U+FFFD, as Qt reads it) and how
@@ -118,6 +162,33 @@ TParagraphDirection::ReadScopes(const TGapBuffer &Chars, qsizetype From, qsizety
   for (qsizetype At = Start->At; At < To;) {
     if (At >= Checkpoints.back().At + CheckpointSpacing)
       Checkpoints.push_back({At, Open});
+    // Before From, what lies between explicit characters matters only by its last strong
+    // direction and, in an FSI's isolate, by its first: read from either end, not through.
+    if (At < From) {
+      if (const qsizetype Stop = NextControl(Chars, At, std::min(From, To)); Stop > At) {
+        if (!Open.back().Override())
+          for (qsizetype End = Stop; End > At;) {
+            const auto [Code, Begin] = CodeBefore(Chars, End);
+            if (const QChar::Direction D = QChar::direction(Code); IsStrong(D)) {
+              Open.back().LastStrong = D;
+              break;
+            }
+            End = Begin;
+          }
+        if (const auto Isolate = InnermostIsolate();
+            Isolate != Open.rend() - 1 && Isolate->Opener == 0x2068)
+          for (qsizetype Here = At; Here < Stop;) {
+            const auto [Code, Length] = CodeAt(Chars, Here);
+            if (const QChar::Direction D = QChar::direction(Code); IsStrong(D)) {
+              Isolate->Opener = D == QChar::DirL ? 0x2066 : 0x2067;
+              break;
+            }
+            Here += Length;
+          }
+        At = Stop;
+        continue;
+      }
+    }
     const auto [Code, Length] = CodeAt(Chars, At);
     const QChar::Direction D = QChar::direction(Code);
     switch (D) {
