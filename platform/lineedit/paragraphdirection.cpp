@@ -301,6 +301,23 @@ void TParagraphDirection::Resolve(const TGapBuffer &Chars) {
 void TParagraphDirection::Edited(const TGapBuffer &Chars, qsizetype At, qsizetype Inserted,
                                  qsizetype Removed) {
   Stale = true;
+  // Counted from the end, what lies after the edit's end still holds.
+  if (AfterKnown >= 0) {
+    const qsizetype Delta = Inserted - Removed;
+    const qsizetype Size = Chars.size() - (Inserted > 0 ? 0 : Removed); // after the edit
+    const qsizetype End = Inserted > 0 ? At + Inserted : At;            // the edit's end, after
+    const qsizetype Found = Size - Delta - AfterFound;                  // before the edit
+    if (At > Found + 1) { // all after what was read: it stays where it was
+      AfterKnown += Delta;
+      AfterFound += Delta;
+    } else if (End >= Size - AfterKnown) { // it reaches what was read: what follows it holds
+      AfterKnown = End + 1 <= Size - AfterFound ? Size - (End + 1) : -1;
+    }
+  }
+  if (BaseKnown >= 0 && At <= BaseFound + 1)
+    BaseKnown = -1;
+  else if (BaseKnown >= At)
+    BaseKnown = At - 1;
   // What was read before the edit still holds (a checkpoint at the edit may now fall in a
   // surrogate pair).
   while (!Checkpoints.empty() && Checkpoints.back().At >= At)
@@ -382,6 +399,69 @@ qsizetype TParagraphDirection::BaseLevelBefore(const TGapBuffer &Chars, qsizetyp
                return true;
              });
   return Found;
+}
+
+qsizetype TParagraphDirection::LastBaseLevel(const TGapBuffer &Chars, qsizetype At) const {
+  At = std::min(At, Chars.size() - 1);
+  if (BaseDirection != RightToLeft)
+    BaseKnown = -1;
+  if (BaseKnown >= 0 && BaseFound <= At && At <= BaseKnown)
+    return BaseFound;
+  // Read back from At to what is known, or to the start.
+  const qsizetype Low = BaseKnown >= 0 && At > BaseKnown ? BaseKnown + 1 : 0;
+  const qsizetype Before = BaseKnown >= 0 && At > BaseKnown ? BaseFound : -1;
+  const auto Base = [this](QChar::Direction D) {
+    return RightToLeft ? D == QChar::DirR || D == QChar::DirAL : D == QChar::DirL;
+  };
+  qsizetype Found = -1;
+  if (Controls == 0) {
+    for (qsizetype End = At + 1; End > Low && Found < 0;) {
+      const auto [Code, Start] = CodeBefore(Chars, End);
+      if (Start <= At && Base(QChar::direction(Code)))
+        Found = Start;
+      End = Start;
+    }
+  } else {
+    ReadScopes(Chars, Low, At + 1,
+               [&](qsizetype Here, int, QChar::Direction D, const std::vector<TOpen> &Open) {
+                 if (Open.size() == 1 && Base(D))
+                   Found = Here;
+                 return true;
+               });
+  }
+  if (Found < 0)
+    Found = Before;
+  BaseKnown = At;
+  BaseFound = Found;
+  BaseDirection = RightToLeft;
+  return Found;
+}
+
+qsizetype TParagraphDirection::NextBaseLevel(const TGapBuffer &Chars, qsizetype At) const {
+  const qsizetype Size = Chars.size();
+  if (AfterDirection != RightToLeft)
+    AfterKnown = -1;
+  const qsizetype Known = Size - AfterKnown, Found = Size - AfterFound;
+  if (AfterKnown >= 0 && Known <= At && At <= Found)
+    return Found < Size ? Found : -1;
+  const auto Base = [this](QChar::Direction D) {
+    return RightToLeft ? D == QChar::DirR || D == QChar::DirAL : D == QChar::DirL;
+  };
+  // Read on from At to what is known, or to the end.
+  const qsizetype High = AfterKnown >= 0 && At < Known ? Known : Size;
+  qsizetype Next = AfterKnown >= 0 && At < Known ? Found : Size;
+  for (qsizetype Here = At; Here < High;) {
+    const auto [Code, Length] = CodeAt(Chars, Here);
+    if (Base(QChar::direction(Code))) {
+      Next = Here;
+      break;
+    }
+    Here += Length;
+  }
+  AfterKnown = Size - At;
+  AfterFound = Size - Next;
+  AfterDirection = RightToLeft;
+  return Next < Size ? Next : -1;
 }
 
 qsizetype TParagraphDirection::BaseLevelAfter(const TGapBuffer &Chars, qsizetype At,

@@ -38,6 +38,14 @@ public:
   // at or after At); -1 where none is that near.
   qsizetype BaseLevelBefore(const TGapBuffer &Chars, qsizetype At, qsizetype Limit) const;
   qsizetype BaseLevelAfter(const TGapBuffer &Chars, qsizetype At, qsizetype Limit) const;
+  // Whether the text holds an embedding, override or isolate character.
+  bool HasScopes() const { return Controls > 0; }
+  // The last character at the paragraph's own level that starts at or before At, however
+  // far back; -1 where there is none. What was read is kept until an edit before it.
+  qsizetype LastBaseLevel(const TGapBuffer &Chars, qsizetype At) const;
+  // The first such character at or after At in a text without scopes, or -1; what was read
+  // is kept, counted from the text's end, until an edit within it.
+  qsizetype NextBaseLevel(const TGapBuffer &Chars, qsizetype At) const;
   // What of the text before At decides how the text from At on is ordered, as invisible
   // characters to lay out before it: the embeddings, overrides and isolates open at At,
   // each with a mark of the last strong direction read before it, and one of the last
@@ -84,6 +92,14 @@ private:
   // Where the scopes were found open, every CheckpointSpacing characters from the start,
   // as far as the text was read and has not been edited since.
   mutable std::vector<TCheckpoint> Checkpoints;
+  // For LastBaseLevel: no character at the paragraph's level in (BaseFound, BaseKnown], the
+  // text read that way while it read in BaseDirection; BaseKnown -1: nothing known.
+  mutable qsizetype BaseKnown = -1, BaseFound = -1;
+  mutable bool BaseDirection = false;
+  // For NextBaseLevel: none in [Size - AfterKnown, Size - AfterFound), which is one (or the
+  // text's end), counted from the end; AfterKnown -1: nothing known.
+  mutable qsizetype AfterKnown = -1, AfterFound = 0;
+  mutable bool AfterDirection = false;
   bool SawIsolate = false;
   bool RightToLeft = false;
   bool Stale = true; // edited since the last Resolve

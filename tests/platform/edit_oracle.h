@@ -332,6 +332,13 @@ inline const std::vector<TOracleLook> &OracleLooks() {
        u"bc a"_s.repeated(64) + u"bc"_s + u"abc "_s.repeated(145) +
            u"\u061C\u0641\u202E\u202B\u202Exyz"_s + u"12 "_s.repeated(145),
        "WordLeft WordLeft type:ש"},
+      // Runs of the other direction, scopes and marks that began further back than the
+      // stretch could be widened: the text before the run is laid out with it, beside the
+      // run's far end, and the run's own start.
+      {"abc, then 20,000 Hebrew", u"abc "_s + HebrewLetters(20000), "Home End Left Left"},
+      {"Hebrew, then abc 5,000 times", u"אבג "_s + QString(u"abc "_s).repeated(5000), ""},
+      {"RLO, then abc 5,000 times", u"\u202E"_s + u"abc "_s.repeated(5000), ""},
+      {"an Arabic letter mark before 7,000 numbers", u"a\u061C"_s + u"12 "_s.repeated(7000), ""},
       {"a soft hyphen at the end of a scrolled text", QString(43, u'a') + u"\u00AD"_s, ""},
   };
   return Looks;
