@@ -81,6 +81,17 @@ std::pair<qsizetype, qsizetype> CountBidi(const TGapBuffer &Chars, qsizetype Fro
   return {Controls, Bidi};
 }
 
+// Whether a code unit may be of a paragraph's own strong direction: left to right, an
+// ASCII letter or any unit past ASCII but Hebrew and Arabic letters; right to left, one of
+// the right-to-left candidates or half of a pair. Without branches: a block of text that
+// holds none is passed over by vector instructions.
+bool MayBeBase(char16_t C, bool RightToLeft) {
+  const bool Letter = std::uint16_t((C | 0x20) - u'a') < 26;
+  const bool SureRight = (std::uint16_t(C - 0x05D0) < 0x1B) | (std::uint16_t(C - 0x0620) < 0x2B);
+  const bool Surrogate = (C & 0xF800) == 0xD800;
+  return RightToLeft ? Candidate(C) | Surrogate : Letter | ((C >= 0x80) & !SureRight);
+}
+
 bool IsControl(char16_t C) {
   return (std::uint16_t(C - 0x202A) < 5) | (std::uint16_t(C - 0x2066) < 4);
 }
@@ -148,7 +159,7 @@ QChar Mark(QChar::Direction D) {
 template <class TVisit>
 std::vector<TParagraphDirection::TOpen>
 TParagraphDirection::ReadScopes(const TGapBuffer &Chars, qsizetype From, qsizetype To,
-                                TVisit &&Visit) const {
+                                TVisit &&Visit, bool OnlyUnscoped) const {
   if (Checkpoints.empty())
     Checkpoints.push_back({0, std::vector<TOpen>(1)});
   auto Start = std::prev(std::upper_bound(
@@ -164,8 +175,9 @@ TParagraphDirection::ReadScopes(const TGapBuffer &Chars, qsizetype From, qsizety
       Checkpoints.push_back({At, Open});
     // Before From, what lies between explicit characters matters only by its last strong
     // direction and, in an FSI's isolate, by its first: read from either end, not through.
-    if (At < From) {
-      if (const qsizetype Stop = NextControl(Chars, At, std::min(From, To)); Stop > At) {
+    if (At < From || (OnlyUnscoped && Open.size() > 1)) {
+      if (const qsizetype Stop = NextControl(Chars, At, At < From ? std::min(From, To) : To);
+          Stop > At) {
         if (!Open.back().Override())
           for (qsizetype End = Stop; End > At;) {
             const auto [Code, Begin] = CodeBefore(Chars, End);
@@ -415,19 +427,34 @@ qsizetype TParagraphDirection::LastBaseLevel(const TGapBuffer &Chars, qsizetype 
   };
   qsizetype Found = -1;
   if (Controls == 0) {
-    for (qsizetype End = At + 1; End > Low && Found < 0;) {
+    constexpr qsizetype Block = 64;
+    for (qsizetype End = std::min(At + 1, Chars.size()); End > Low && Found < 0;) {
+      // A block before End, within one contiguous piece and past Low, holding no candidate.
+      if (const QStringView Piece = Chars.pieceBefore(End);
+          End - Low > Block && Piece.size() > Block) {
+        const char16_t *C = Piece.utf16() + Piece.size() - Block;
+        std::uint16_t Any = 0;
+        for (qsizetype I = 0; I < Block; ++I)
+          Any |= std::uint16_t(MayBeBase(C[I], RightToLeft));
+        if (Any == 0) {
+          End -= Block;
+          continue;
+        }
+      }
       const auto [Code, Start] = CodeBefore(Chars, End);
       if (Start <= At && Base(QChar::direction(Code)))
         Found = Start;
       End = Start;
     }
   } else {
-    ReadScopes(Chars, Low, At + 1,
-               [&](qsizetype Here, int, QChar::Direction D, const std::vector<TOpen> &Open) {
-                 if (Open.size() == 1 && Base(D))
-                   Found = Here;
-                 return true;
-               });
+    ReadScopes(
+        Chars, Low, At + 1,
+        [&](qsizetype Here, int, QChar::Direction D, const std::vector<TOpen> &Open) {
+          if (Open.size() == 1 && Base(D))
+            Found = Here;
+          return true;
+        },
+        true);
   }
   if (Found < 0)
     Found = Before;
@@ -450,7 +477,19 @@ qsizetype TParagraphDirection::NextBaseLevel(const TGapBuffer &Chars, qsizetype 
   // Read on from At to what is known, or to the end.
   const qsizetype High = AfterKnown >= 0 && At < Known ? Known : Size;
   qsizetype Next = AfterKnown >= 0 && At < Known ? Found : Size;
+  constexpr qsizetype Block = 64;
   for (qsizetype Here = At; Here < High;) {
+    if (const QStringView Piece = Chars.piece(Here); High - Here > Block && Piece.size() > Block) {
+      const char16_t *C = Piece.utf16();
+      std::uint16_t Any = 0;
+      for (qsizetype I = 0; I < Block; ++I)
+        Any |= std::uint16_t(MayBeBase(C[I], RightToLeft));
+      // A pair's second half at the block's end is read with its first after it.
+      if (Any == 0 && !QChar::isLowSurrogate(C[Block])) {
+        Here += Block;
+        continue;
+      }
+    }
     const auto [Code, Length] = CodeAt(Chars, Here);
     if (Base(QChar::direction(Code))) {
       Next = Here;

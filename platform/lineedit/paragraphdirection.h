@@ -72,9 +72,10 @@ private:
     std::vector<TOpen> Open;
   };
   static constexpr qsizetype CheckpointSpacing = 4096;
+  // OnlyUnscoped: nor inside any scope, where only characters outside all scopes matter.
   template <class TVisit>
   std::vector<TOpen> ReadScopes(const TGapBuffer &Chars, qsizetype From, qsizetype To,
-                                TVisit &&Visit) const;
+                                TVisit &&Visit, bool OnlyUnscoped = false) const;
 
   // Whether a character decides a paragraph's direction (a strong character), and which.
   enum class TStrength { None, LeftToRight, RightToLeft, Isolate };
