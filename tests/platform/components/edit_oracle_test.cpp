@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QScopeGuard>
+#include <QStyleHints>
 #include <QTest>
 #include <QTextCharFormat>
 
@@ -202,6 +203,11 @@ void Compose(QWidget &Field, const QString &Text) {
 // of its direction Qt adds in a bidirectional line) and its rectangle where Qt's are; so
 // do compositions among text of both directions.
 TEST(EditOracle, LongAndBidirectionalTextsLookAsInQtsLineEdit) {
+  // A cursor that does not blink, so that each field is drawn with it whenever grabbed.
+  const int FlashTime = QGuiApplication::styleHints()->cursorFlashTime();
+  QGuiApplication::styleHints()->setCursorFlashTime(0);
+  const auto Restore =
+      qScopeGuard([=] { QGuiApplication::styleHints()->setCursorFlashTime(FlashTime); });
   TMouse Mouse;
   struct TSeen {
     TOracleState State;
