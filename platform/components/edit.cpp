@@ -238,7 +238,7 @@ void TEdit::Inserted(qsizetype At, qsizetype Length) {
   });
   if (Offered)
     Offered->Edited(At, Length, 0);
-  View.Invalidate();
+  View.Edited(At, Length, true);
 }
 
 void TEdit::Removing(qsizetype At, qsizetype Length) {
@@ -248,7 +248,7 @@ void TEdit::Removing(qsizetype At, qsizetype Length) {
   });
   if (Offered)
     Offered->Edited(At, 0, Length);
-  View.Invalidate();
+  View.Edited(At, Length, false);
 }
 
 void TEdit::Replacing(const QString &Text) {

@@ -397,16 +397,87 @@ TLineControl::TLaidOutStretch TLineControl::StretchToLayOut(qsizetype Low, qsize
                                                             qsizetype Reach,
                                                             qsizetype Widen) const {
   auto [From, To] = StretchAround(Low, High, Reach);
-  bool InContext = From == 0;
-  if (From > 0)
+  bool InContext = From == 0, EndInPlace = To == Chars.size(), RunBeganFarBack = false;
+  if (From > 0) {
     if (const qsizetype Start = Direction.BaseLevelBefore(Chars, From, Widen); Start >= 0) {
       From = GraphemeStart(Start);
       InContext = From == Start;
+    } else {
+      RunBeganFarBack = true;
     }
-  if (To < Chars.size())
-    if (const qsizetype End = Direction.BaseLevelAfter(Chars, To, Widen); End >= 0)
+  }
+  bool RunGoesOnFar = false;
+  if (To < Chars.size()) {
+    if (const qsizetype End = Direction.BaseLevelAfter(Chars, To, Widen); End >= 0) {
       To = End < Chars.size() ? CursorPositionFrom(GraphemeStart(End - 1), true, false) : End;
-  return {From, To, InContext ? QString() : Direction.ContextBefore(Chars, From)};
+      EndInPlace = true;
+    } else {
+      RunGoesOnFar = true;
+    }
+  }
+  // Near the text's ends, the stretch reaches them: it then lies on the line where the
+  // whole line's end does, which holds the scroll in the line's pixels.
+  if (From <= Reach / 4) {
+    From = 0;
+    InContext = true;
+    RunBeganFarBack = false;
+  }
+  if (Chars.size() - To <= Reach / 4) {
+    To = Chars.size();
+    EndInPlace = true;
+    RunGoesOnFar = false;
+  }
+  QString Context = InContext ? QString() : Direction.ContextBefore(Chars, From);
+  // Qt draws the cursor with a flag of its direction in a line it lays out as
+  // bidirectional: a lone PDF first, which closes and orders nothing (all that follows
+  // lies at the paragraph's level), makes the stretch's layout so where the whole line's is.
+  if ((Context.isEmpty() || Context == QStringView(u"\u200E")) &&
+      Direction.BidirectionalBeyond(Chars, From, To))
+    Context.prepend(QChar(0x202C));
+  TLaidOutStretch Laid{From, To, Context, InContext, EndInPlace, 0, 0, {}, 0, 0, {}};
+  // The end in a run that goes on too far, in a text without scopes: the run's end, which
+  // lies beside what precedes the run on the line, and the character at the paragraph's
+  // level after it, laid out after the stretch.
+  if (RunGoesOnFar && !Direction.HasScopes()) {
+    const qsizetype Base = Direction.NextBaseLevel(Chars, To);
+    Laid.TailTo = Base < 0 ? Chars.size() : CursorPositionFrom(GraphemeStart(Base), true, false);
+    Laid.TailFrom = std::max(To, GraphemeStart((Base < 0 ? Chars.size() : Base) - Reach / 2));
+    Laid.TailContext = Direction.ContextBefore(Chars, Laid.TailFrom);
+    Laid.EndInPlace = true;
+  }
+  // The start in a run or scope begun too far back: the text before the run, up to its last
+  // character at the paragraph's level, lies beside the run's far end, which the stretch
+  // may show; laid out first, it stands there, what lies between left out.
+  if (RunBeganFarBack)
+    if (const qsizetype Base = Direction.LastBaseLevel(Chars, From - 1); Base >= 0) {
+      Laid.HeadTo = CursorPositionFrom(GraphemeStart(Base), true, false);
+      // The neutral characters after it lie at its level too, between it and the run.
+      for (const qsizetype Last = std::min(From, Laid.HeadTo + Reach / 4); Laid.HeadTo < Last;) {
+        const QChar C = Chars.at(Laid.HeadTo);
+        const auto D = C.direction();
+        if (C.isSurrogate() ||
+            !(D == QChar::DirWS || D == QChar::DirON || D == QChar::DirCS || D == QChar::DirES ||
+              D == QChar::DirET || D == QChar::DirBN || D == QChar::DirS || D == QChar::DirNSM))
+          break;
+        ++Laid.HeadTo;
+      }
+      // And the run's own start, which lies at the line's far side of it, next to what
+      // follows the run there; in a text without scopes, which would stay open into the
+      // stretch's own context.
+      if (!Direction.HasScopes())
+        Laid.HeadTo = std::max(Laid.HeadTo, std::min(From, GraphemeStart(Laid.HeadTo + Reach / 2)));
+      qsizetype Start = GraphemeStart(std::max<qsizetype>(0, Base - Reach / 2));
+      bool InPlace = Start == 0;
+      if (!InPlace)
+        if (const qsizetype Found = Direction.BaseLevelBefore(Chars, Start, Widen); Found >= 0) {
+          Start = GraphemeStart(Found);
+          InPlace = Start == Found;
+        }
+      Laid.HeadFrom = Start;
+      Laid.HeadContext = InPlace ? QString() : Direction.ContextBefore(Chars, Start);
+      Laid.StartInPlace = InPlace;
+    }
+  return Laid;
 }
 
 // A character's end is found in a layout of the characters around From, wide enough to

@@ -109,10 +109,25 @@ public:
   // as in the whole line (beside a character at the paragraph's own level, or the text's
   // ends); and, where its start could not be widened so, the invisible characters its
   // layout begins with to order it as the text before it does (open embeddings,
-  // overrides and isolates, and marks of the last strong directions).
+  // overrides and isolates, and marks of the last strong directions), and one that makes
+  // its layout bidirectional where Qt's of the whole text is. Where its start lies in a
+  // run of the other direction (or a scope) that began further back than Widen, a head
+  // [HeadFrom, HeadTo) is laid out before it, with its own context: the text up to the last
+  // character at the paragraph's level before the run, which lies beside the run's far
+  // end on the line.
   struct TLaidOutStretch {
     qsizetype From, To;
     QString Context;
+    // Whether each end lies where the stretch (from the head's start, where it has one),
+    // laid out alone, is in one piece of the line.
+    bool StartInPlace, EndInPlace;
+    qsizetype HeadFrom = 0, HeadTo = 0;
+    QString HeadContext;
+    // Likewise where its end lies in such a run that goes on further than Widen, in a text
+    // without scopes: a tail [TailFrom, TailTo), the run's end and the character at the
+    // paragraph's level after it, laid out after it.
+    qsizetype TailFrom = 0, TailTo = 0;
+    QString TailContext;
   };
   TLaidOutStretch StretchToLayOut(qsizetype Low, qsizetype High, qsizetype Reach,
                                   qsizetype Widen) const;
@@ -149,6 +164,10 @@ public:
   bool isReadOnly() const { return ReadOnly; }
   void setReadOnly(bool Value) { ReadOnly = Value; }
   bool IsRightToLeft() const { return Direction.IsRightToLeft(); }
+  // Whether the line is laid out right to left, with the text being composed in it.
+  bool IsLaidOutRightToLeft() const {
+    return Direction.IsRightToLeftWith(Chars, Cursor, Preedit());
+  }
 
   // Keys, as Qt's line edit takes them; and whether a key is the field's before the
   // window can take it as a shortcut.

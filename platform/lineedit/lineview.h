@@ -12,6 +12,7 @@
 #include <QRect>
 #include <QTextLayout>
 
+#include <limits>
 #include <memory>
 
 class QPainter;
@@ -29,6 +30,9 @@ public:
 
   // The text or the text being composed changed: the stretch is laid out again.
   void Invalidate();
+  // Length characters were inserted at At, or (Inserted false) are about to be removed
+  // from there: the stretch is laid out again, and the scroll knows where the text changed.
+  void Edited(qsizetype At, qsizetype Length, bool Inserted);
   // The whole text was replaced: the scroll stays where it was, in pixels from the line's
   // left end, until it is next scrolled.
   void TextReplaced();
@@ -85,8 +89,17 @@ private:
     int Pixels = 0; // in the line that was laid out then
     qsizetype At = 0;
     qreal Into = 0;
+    // AtCharacter in a stretch that lay in one piece of the line: its pixels hold in a
+    // later stretch in one piece that starts at the same character (right to left: ends
+    // as far from the text's end), while the text before it (after it) is unchanged and
+    // the text reads the same way; or in any later one in one piece that reaches the line's
+    // left end, where the stretch reached it (AtLeftEnd).
+    bool InPlace = false, RightToLeft = false, AtLeftEnd = false;
+    qsizetype From = 0, Tail = 0;
   };
 
+  // Moves the scroll kept in a stretch's pixels to a new stretch's.
+  void CarryScroll(const TStretch &Old, const TStretch &New);
   // The stretch around Low and High, laid out.
   std::unique_ptr<TStretch> Laid(qsizetype Low, qsizetype High) const;
   // The scroll in the current stretch's pixels.
@@ -101,6 +114,10 @@ private:
   std::unique_ptr<TStretch> Stretch;
   bool Stale = true;
   bool Painted = false; // scrolled by a paint since the control last changed
+  // Since the last paint: the lowest position edited, and the least distance from the
+  // text's end to an edit's end.
+  qsizetype EditedFrom = std::numeric_limits<qsizetype>::max();
+  qsizetype EditedToEnd = std::numeric_limits<qsizetype>::max();
   TScroll Scroll;
 };
 

@@ -372,12 +372,26 @@ struct TOracleLook {
   const char *Steps;
 };
 
+// Size Hebrew letters and spaces in no repeating order, so that a stretch drawn in another
+// one's place shows.
+inline QString HebrewLetters(qsizetype Size) {
+  QString Text(Size, u' ');
+  for (qsizetype I = 0; I < Size; ++I)
+    if (I % 6 != 5)
+      Text[I] = QChar(0x05D0 + int((I * 7 + I / 27 + I / 701) % 27));
+  return Text;
+}
+
 inline const std::vector<TOracleLook> &OracleLooks() {
   static const std::vector<TOracleLook> Looks = {
+      // The paragraph's direction from outside the stretch, and runs of the other direction
+      // that turn at the cursor, a stretch's length away from their other end.
       {"Hebrew, then 1,024 a", u"\u05D0"_s + QString(1024, u'a'), ""},
       {"a, then 1,030 Hebrew", u"a"_s + QString(1030, u'\u05D0'), ""},
       {"2,000 Hebrew, then 1,000 a", QString(2000, u'\u05D0') + QString(1000, u'a'), "Home End"},
       {"2,000 a, then 1,000 Hebrew", QString(2000, u'a') + QString(1000, u'\u05D0'), "Home End"},
+      // Every embedding, override and isolate whose scope reaches into the stretch, and
+      // the closing of one; marks whose direction does.
       {"RLO, then abc 260 times", u"\u202E"_s + u"abc "_s.repeated(260), "click:100"},
       {"LRE, then abc 260 times", u"\u202A"_s + u"abc "_s.repeated(260), "click:100"},
       {"RLE, then abc 260 times", u"\u202B"_s + u"abc "_s.repeated(260), "click:100"},
@@ -390,6 +404,49 @@ inline const std::vector<TOracleLook> &OracleLooks() {
       {"an Arabic letter mark before digits", u"a\u061C"_s + u"12 "_s.repeated(400), "click:100"},
       {"a right-to-left mark before digits", u"a\u200F"_s + u"12 "_s.repeated(400), "click:100"},
       {"an Arabic letter, then a composition", u"aaaaa\u0641"_s, "compose:にほ"},
+      {"2,000 a and an Arabic letter, then a composition", QString(2000, u'a') + u"\u0641"_s,
+       "compose:に compose:にほ Home compose:ab"},
+      // Qt lays the line out in the direction of the text with the composition in it.
+      {"Hebrew, then a composition before it", u"שלום עולם"_s, "Home Right Right compose:ab"},
+      {"digits, then a Hebrew composition before them", u"123 abc"_s, "Home compose:של"},
+      {"Hebrew, then a composition inside it", u"שלום עולם"_s, "Home Left Left compose:ab"},
+      {"empty, then a Hebrew composition", u""_s, "compose:שלום"},
+      {"a long Hebrew text, then a composition at its start", HebrewLetters(3000),
+       "Home compose:ab compose:abc"},
+      // Qt draws the cursor with a flag of its direction where it lays the line out as
+      // bidirectional: beside a character of the right-to-left or Arabic number classes
+      // anywhere in it, not beside other characters past Latin.
+      {"2,000 a, then a kana", QString(2000, u'a') + u"\u306B"_s, "Home"},
+      {"2,000 a, then an e acute", QString(2000, u'a') + u"\u00E9"_s, "Home"},
+      {"2,000 a, then an Arabic digit", QString(2000, u'a') + u"\u0661"_s, "Home"},
+      // A short text: its layout is the whole line's, with nothing added.
+      {"a digit and a right-to-left mark", u"2\u200F"_s, "Home"},
+      // Where the stretch lay in one piece of the line, a composition or an edit keeps the
+      // line's pixels scrolled as they were, however the text's end moves on the line.
+      {"Hebrew, then scopes around a long run of abc, then a composition",
+       u"בג"_s + u"אבג "_s.repeated(129) +
+           u"\u2069abc   ש\u2066\u200f\u061c\u202b\u200f\u2067\u202b"_s + u"abc "_s.repeated(123),
+       "compose:ab"},
+      // A character typed before a text's first strong one that turns the text the other
+      // way: the line's pixels hold, not the character that was at the left edge.
+      {"Hebrew typed before a left-to-right text with scopes and marks",
+       u"zxy"_s.repeated(115) + u"z\u2069\u202C\u05D0\u05D1\u05D2 \u202C\u061C"_s +
+           u"xyz"_s.repeated(223) + u"\u061C2 12"_s + u" 12 "_s.repeated(2) +
+           u"12 "_s.repeated(81) + u"2 "_s,
+       "Home type:ש"},
+      // Typed where the stretch's start moves on to the next character at the paragraph's
+      // level.
+      {"typed into an override of digits after words",
+       u"bc a"_s.repeated(64) + u"bc"_s + u"abc "_s.repeated(145) +
+           u"\u061C\u0641\u202E\u202B\u202Exyz"_s + u"12 "_s.repeated(145),
+       "WordLeft WordLeft type:ש"},
+      // Runs of the other direction, scopes and marks that began further back than the
+      // stretch could be widened: the text before the run is laid out with it, beside the
+      // run's far end, and the run's own start.
+      {"abc, then 20,000 Hebrew", u"abc "_s + HebrewLetters(20000), "Home End Left Left"},
+      {"Hebrew, then abc 5,000 times", u"אבג "_s + QString(u"abc "_s).repeated(5000), ""},
+      {"RLO, then abc 5,000 times", u"\u202E"_s + u"abc "_s.repeated(5000), ""},
+      {"an Arabic letter mark before 7,000 numbers", u"a\u061C"_s + u"12 "_s.repeated(7000), ""},
       {"a soft hyphen at the end of a scrolled text", QString(43, u'a') + u"\u00AD"_s, ""},
   };
   return Looks;

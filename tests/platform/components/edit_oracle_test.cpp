@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QScopeGuard>
+#include <QStyleHints>
 #include <QTest>
 #include <QTextCharFormat>
 
@@ -300,37 +301,53 @@ TEST(EditOracle, WhereQtsLineEditIsAtFaultTheFieldIsRight) {
 namespace {
 
 // Texts of which the field lays out a stretch, whose order and place on the line come from
-// outside it, look as in Qt's line edit after each step, the cursor's rectangle where
-// Qt's is; so do compositions among text of both directions.
+// outside it, look as in Qt's line edit after each step, the cursor (drawn, with the flag
+// of its direction Qt adds in a bidirectional line) and its rectangle where Qt's are; so
+// do compositions among text of both directions.
 TEST(EditOracle, LongAndBidirectionalTextsLookAsInQtsLineEdit) {
+  // A cursor that does not blink, so that each field is drawn with it whenever grabbed.
+  const int FlashTime = QGuiApplication::styleHints()->cursorFlashTime();
+  QGuiApplication::styleHints()->setCursorFlashTime(0);
+  const auto Restore =
+      qScopeGuard([=] { QGuiApplication::styleHints()->setCursorFlashTime(FlashTime); });
   TMouse Mouse;
+  struct TSeen {
+    TOracleState State;
+    QRect CursorRect;
+    QImage Look;
+  };
   for (const TOracleLook &Look : OracleLooks()) {
-    TEdit Edit;
-    QLineEdit Oracle;
-    Oracle.setMaxLength(INT_MAX);
-    Prepare(Edit);
-    Prepare(Oracle);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Edit));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Oracle));
-    Edit.setText(Look.Text);
-    Oracle.setText(Look.Text);
     std::vector<std::string> Steps = Split(Look.Steps);
     Steps.insert(Steps.begin(), "shown");
-    for (std::size_t I = 0; I < Steps.size(); ++I) {
-      const auto Step = [&](auto &Field) {
+    // Each field in turn the active window with the focus, so that its cursor is drawn.
+    const auto Run = [&](auto &Field) {
+      std::vector<TSeen> Seen;
+      Prepare(Field);
+      Field.activateWindow();
+      Field.setFocus();
+      EXPECT_TRUE(QTest::qWaitForWindowActive(&Field));
+      Field.setText(Look.Text);
+      for (std::size_t I = 0; I < Steps.size(); ++I) {
         if (I > 0)
           Apply(Field, Steps[I], Mouse);
         Field.repaint();
-      };
-      Step(Edit);
-      Step(Oracle);
+        Seen.push_back({TOracleState::Of(Field),
+                        Field.inputMethodQuery(Qt::ImCursorRectangle).toRect(),
+                        Field.grab().toImage()});
+      }
+      return Seen;
+    };
+    TEdit Edit;
+    QLineEdit Oracle;
+    Oracle.setMaxLength(INT_MAX);
+    const std::vector<TSeen> Ours = Run(Edit);
+    const std::vector<TSeen> Theirs = Run(Oracle);
+    for (std::size_t I = 0; I < Steps.size(); ++I) {
       const std::string Where =
           std::string(Look.Name) + " / step " + std::to_string(I) + " (" + Steps[I] + ")";
-      EXPECT_EQ(TOracleState::Of(Edit), TOracleState::Of(Oracle)) << Where;
-      EXPECT_EQ(Edit.inputMethodQuery(Qt::ImCursorRectangle).toRect(),
-                Oracle.inputMethodQuery(Qt::ImCursorRectangle).toRect())
-          << Where << ": the cursor's rectangle";
-      EXPECT_TRUE(Edit.grab().toImage() == Oracle.grab().toImage()) << Where << ": looks";
+      EXPECT_EQ(Ours[I].State, Theirs[I].State) << Where;
+      EXPECT_EQ(Ours[I].CursorRect, Theirs[I].CursorRect) << Where << ": the cursor's rectangle";
+      EXPECT_TRUE(Ours[I].Look == Theirs[I].Look) << Where << ": looks";
     }
   }
 }

@@ -183,6 +183,9 @@ TEST(EditMouse, SelectingPastTheEdgeScrollsOn) {
   Edit.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&Edit));
   Edit.home(false);
+  // Painted, as the window system paints between a key and a click: as Qt's line edit, the
+  // field scrolls only as it paints, and until then a click falls where the line was.
+  Edit.repaint();
   QTest::mousePress(&Edit, Qt::LeftButton, {}, QPoint(20, 10));
   QTest::mouseMove(&Edit, QPoint(Edit.width() + 30, 10));
   const qsizetype Reached = Edit.cursorPosition();

@@ -53,8 +53,8 @@ public:
   TWhole Whole() const { return TWhole(Control.text(), Font); }
 
 private:
-  void Inserted(qsizetype, qsizetype) override { View.Invalidate(); }
-  void Removing(qsizetype, qsizetype) override { View.Invalidate(); }
+  void Inserted(qsizetype At, qsizetype Length) override { View.Edited(At, Length, true); }
+  void Removing(qsizetype At, qsizetype Length) override { View.Edited(At, Length, false); }
   void Replacing(const QString &) override { View.TextReplaced(); }
   void TextChanged() override { View.Update(Font); }
   void SelectionChanged() override { View.Update(Font); }
