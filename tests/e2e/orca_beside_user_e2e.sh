@@ -16,10 +16,14 @@ closer=$2
 shift 2
 test_name="orca beside the user's"
 here=$(dirname "$0")
-# shellcheck source=lib.sh
-source "$here/lib.sh"
 # shellcheck source=orca_session.sh
 source "$here/orca_session.sh"
+# In a process namespace of its own, as the tests are in theirs: the user's Orca stands
+# in for a real one without meeting it (it would not start beside a real one), and the
+# tests are run from where it is seen.
+apart_from_other_orcas "$0" "$program" "$closer" "$@"
+# shellcheck source=lib.sh
+source "$here/lib.sh"
 
 # The user's session.
 work=$(mktemp -d)

@@ -10,7 +10,7 @@
 #   program-first: the program runs, Orca starts after it and still finds the window;
 #                  the press and the output read the digest whole.
 # The test runs beside a user's own Orca, as a blind user's build runs it, and leaves that
-# Orca alone: see "Apart from the user's Orca" below.
+# Orca alone: see apart_from_other_orcas in orca_session.sh.
 # Usage (inside an X session): orca_e2e.sh PATH-TO-md5text PATH-TO-x11_close MODE
 # Exit code 77 (a skip): a user's Orca runs and no process namespace can be made here.
 set -euo pipefail
@@ -19,28 +19,9 @@ closer=$2
 mode=$3
 test_name="orca ($mode)"
 
-# Apart from the user's Orca. Orca will not start while another Orca of the same user
-# runs: its launcher lists the user's processes named orca (pgrep -u UID -x orca, over
-# /proc), whatever their session or display, and ends at once if it finds one. So the
-# test runs in a process namespace of its own, with its own /proc: there Orca sees only
-# what the test started, nothing the test started can signal the user's processes (they
-# have no pid in it), and whatever is left when the test ends is ended with it. An
-# unprivileged user makes one inside a user namespace of their own, mapped to their own
-# id. Where none can be made, the test runs as it is if no other Orca of this user runs,
-# and otherwise skips: it never stops the user's Orca.
-if [ -z "${MD5TEXT_ORCA_NAMESPACE:-}" ]; then
-  apart=(unshare --pid --fork --mount-proc --kill-child)
-  [ "$(id -u)" -eq 0 ] || apart+=(--map-current-user)
-  if why=$("${apart[@]}" true 2>&1); then
-    MD5TEXT_ORCA_NAMESPACE=1 exec "${apart[@]}" "$0" "$@"
-  fi
-  if pgrep -u "$(id -u)" -x orca >/dev/null; then
-    echo "$test_name: skipped: another Orca of this user runs, Orca refuses to start beside" \
-      "it, and no process namespace to keep them apart can be made here (${why:-unshare failed})"
-    exit 77
-  fi
-fi
-
+# shellcheck source=orca_session.sh
+source "$(dirname "$0")/orca_session.sh"
+apart_from_other_orcas "$0" "$@"
 # shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
 # Nothing of the user's session is reached: its runtime directory (the speech server's
@@ -50,8 +31,6 @@ source "$(dirname "$0")/lib.sh"
 unset XDG_RUNTIME_DIR AT_SPI_BUS_ADDRESS SPEECHD_ADDRESS WAYLAND_DISPLAY SESSION_MANAGER
 private_runtime_dir
 
-# shellcheck source=orca_session.sh
-source "$(dirname "$0")/orca_session.sh"
 work=$(mktemp -d)
 on_exit "rm -rf '$work'"
 speech_home "$work"

@@ -1,6 +1,33 @@
 # shellcheck shell=bash
-# Sourced by the Orca tests, after lib.sh: a home whose speech is caught, the speech
-# server, and the real Orca started and stopped. Needs XDG_RUNTIME_DIR and a session bus.
+# Sourced by the Orca tests: the test kept apart from the user's own Orca, a home whose
+# speech is caught, the speech server, and the real Orca started and stopped. All but
+# apart_from_other_orcas need lib.sh, XDG_RUNTIME_DIR and a session bus.
+
+# apart_from_other_orcas SCRIPT ARG...: called first thing (before lib.sh's traps), runs
+# the test SCRIPT in a process namespace of its own unless it already is one's first
+# process. Orca will not start while another Orca of the same user runs: its launcher
+# lists the user's processes named orca (pgrep -u UID -x orca, over /proc), whatever
+# their session or display, and ends at once if it finds one; a blind user's own Orca
+# runs while they build. In a namespace with its own /proc Orca sees only what the test
+# started, nothing the test started can signal the user's processes (they have no pid
+# in it), and whatever is left when the test ends is ended with it. An unprivileged
+# user makes one inside a user namespace of their own, mapped to their own id. Where
+# none can be made, the test runs as it is if no other Orca of this user runs, and
+# otherwise skips (exit code 77, with the reason): it never stops the user's Orca.
+apart_from_other_orcas() {
+  [ $$ -ne 1 ] || return 0
+  local apart=(unshare --pid --fork --mount-proc --kill-child) why
+  [ "$(id -u)" -eq 0 ] || apart+=(--map-current-user)
+  if why=$("${apart[@]}" true 2>&1); then
+    exec "${apart[@]}" "$@"
+  fi
+  if pgrep -u "$(id -u)" -x orca >/dev/null; then
+    echo "${test_name:-orca}: skipped: another Orca of this user runs, Orca refuses to start" \
+      "beside it, and no process namespace to keep them apart can be made here" \
+      "(${why:-unshare failed})"
+    exit 77
+  fi
+}
 
 # speech_home DIR: a home in DIR (Orca, GTK and speech-dispatcher read and write the
 # home) whose speech-dispatcher has one output module: each utterance appended to
