@@ -104,6 +104,24 @@ mutter_socket_ready() {
   [ -S "$XDG_RUNTIME_DIR/$1" ]
 }
 
+# headless_wayland_session WORK DISPLAY: a Wayland session of the test's own, apart from
+# the caller's: its runtime directory under WORK (the compositor's socket, the
+# accessibility bus), a session bus of its own (the compositor's remote-desktop service is
+# on it), no variable of the caller's that names a display or a Qt platform, and headless
+# mutter on a 1024x768 virtual monitor serving DISPLAY, its output in WORK/mutter.log.
+# Returns once the socket is there.
+headless_wayland_session() {
+  export XDG_RUNTIME_DIR=$1/runtime
+  mkdir -m 700 "$XDG_RUNTIME_DIR"
+  unset DISPLAY WAYLAND_DISPLAY WAYLAND_SOCKET XDG_SESSION_TYPE XDG_CURRENT_DESKTOP \
+    QT_QPA_PLATFORM QT_QPA_PLATFORMTHEME QT_WAYLAND_SHELL_INTEGRATION
+  eval "$(dbus-launch --sh-syntax)"
+  on_exit "kill $DBUS_SESSION_BUS_PID 2>/dev/null"
+  start_mutter "$1/mutter.log" --headless --wayland --no-x11 --virtual-monitor 1024x768 \
+    --wayland-display="$2"
+  wait_until "mutter's socket did not appear" mutter_socket_ready "$2" "$1/mutter.log"
+}
+
 # digest_of_stdin: the digest the window shows for the bytes on standard input, md5sum's
 # 32 hex digits in upper case.
 digest_of_stdin() { md5sum | cut -c 1-32 | tr a-f A-F; }

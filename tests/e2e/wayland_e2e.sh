@@ -13,22 +13,10 @@ test_name=wayland
 # shellcheck source=lib.sh
 source "$here/lib.sh"
 
-# Everything private: the runtime directory (the compositor's socket, the accessibility
-# bus), the session bus (the compositor's remote-desktop service is on it), and no
-# variable of the caller's that names a display or a Qt platform.
 work=$(mktemp -d)
 on_exit "rm -rf '$work'"
-export XDG_RUNTIME_DIR=$work/runtime
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-unset DISPLAY WAYLAND_DISPLAY WAYLAND_SOCKET XDG_SESSION_TYPE XDG_CURRENT_DESKTOP \
-  QT_QPA_PLATFORM QT_QPA_PLATFORMTHEME QT_WAYLAND_SHELL_INTEGRATION
-eval "$(dbus-launch --sh-syntax)"
-on_exit "kill $DBUS_SESSION_BUS_PID 2>/dev/null"
-
 display=wayland-e2e
-start_mutter "$work/mutter.log" --headless --wayland --no-x11 --virtual-monitor 1024x768 \
-  --wayland-display="$display"
-wait_until "mutter's socket did not appear" mutter_socket_ready "$display" "$work/mutter.log"
+headless_wayland_session "$work" "$display"
 
 # What the program said, less its protocol log (lines of "[timestamp] request").
 said() { grep -v '^\[ *[0-9.]*\] ' "$work/client.log" | tail -n 40; }
