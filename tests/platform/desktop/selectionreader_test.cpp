@@ -73,6 +73,8 @@ TEST(SelectionTransfer, DeadlineFollowsProgressUpToTheTotalLimit) {
 
 // A transfer with no memory keeps nothing of the text and says so.
 TEST(SelectionTransfer, NoMemoryEndsOutOfMemory) {
+  if (!failing::CoversMalloc())
+    GTEST_SKIP() << "a byte array is malloc's, which the sanitizers own here";
   TSelectionTransfer Reserved(TSelectionTransfer::TEncoding::Utf8, T0);
   failing::FailAbove(1 << 20);
   EXPECT_FALSE(Reserved.Reserve(qsizetype(1) << 31));
@@ -231,8 +233,8 @@ TEST(X11SelectionRead, ReadsAnIncrementalTransferPieceByPiece) {
   EXPECT_EQ(Wire.Converted, std::vector<uint32_t>{11});
 }
 
-// Silent, listing only, dripping, or announcing more than there is room for: each read
-// ends, and how.
+// Silent, listing only, dripping, or announcing more than there is room for (where the
+// test can take the room away): each read ends, and how.
 TEST(X11SelectionRead, GivesUpOwnersThatStallOrDrip) {
   const auto Ticked = [](TX11SelectionRead &Read, TClock::time_point At) {
     Read.Tick(At);
@@ -285,7 +287,7 @@ TEST(X11SelectionRead, GivesUpOwnersThatStallOrDrip) {
     EXPECT_LT(At, T0 + SelectionTotalLimit + SelectionStallLimit);
     EXPECT_EQ(Read.TakeResult().End, TEnd::TimedOut);
   }
-  { // 4 GB announced, with no room for it
+  if (failing::CoversMalloc()) { // 4 GB announced, with no room for it (malloc's, as above)
     TFakeWire Wire;
     TX11SelectionRead Read(Wire, Atoms, T0);
     Read.Start();
