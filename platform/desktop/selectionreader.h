@@ -10,6 +10,7 @@
 #include <QClipboard>
 #include <QObject>
 #include <QString>
+#include <QStringDecoder>
 
 #include <chrono>
 #include <functional>
@@ -85,6 +86,10 @@ public:
   qsizetype Received() const { return Size; }
   // The text, decoded; OutOfMemory where a chunk or the decoding found no memory.
   TSelectionText Finish();
+  // The same in steps, for a transport that gives the event loop its turn between them:
+  // each decodes about Bytes more of what came (a chunk at least) and gives the text once
+  // all of it is. Nothing may be appended once the first step is taken.
+  std::optional<TSelectionText> FinishSome(qsizetype Bytes);
 
 private:
   void Drop();
@@ -97,6 +102,14 @@ private:
   std::vector<QByteArray> Chunks;
   qsizetype Size = 0;
   bool NoMemory = false;
+  // While the text is decoded in steps: into Text, up to Decoded, from Chunks[Next] on.
+  struct TDecoding {
+    TSelectionText Read;
+    QStringDecoder Decoder;
+    qsizetype Decoded = 0;
+    std::size_t Next = 0;
+  };
+  std::optional<TDecoding> Decoding;
 };
 
 } // namespace platform

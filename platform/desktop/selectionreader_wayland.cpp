@@ -124,6 +124,8 @@ private:
   // What one wake-up reads at most before the event loop has its turn again: a fast
   // owner of a long text never holds the window for longer than that takes.
   static constexpr qsizetype ReadPerWake = 4 * 1024 * 1024;
+  // And what a turn decodes at most once the text is whole (a few milliseconds).
+  static constexpr qsizetype DecodePerTurn = 4 * 1024 * 1024;
 
   void Readable() {
     std::array<char, 64 * 1024> Buffer;
@@ -137,13 +139,25 @@ private:
         continue;
       }
       if (Got == 0)
-        return End(Transfer.Finish()); // the owner closed its end: the text is whole
+        return Decode(); // the owner closed its end: the text is whole
       if (errno == EINTR)
         continue;
       if (errno == EAGAIN || errno == EWOULDBLOCK)
         return;
       return End({TSelectionText::TEnd::NoText, QString()});
     }
+  }
+
+  // The text decoded a part a turn of the event loop, as it was read: 64 MiB takes some
+  // 60 ms to decode, which in one piece, with the field's insertion after it in the same
+  // turn, held the window for 150 ms (and over 400 ms on a loaded machine).
+  void Decode() {
+    Notifier.setEnabled(false);
+    Limit.stop();
+    CloseFd();
+    if (std::optional<TSelectionText> Read = Transfer.FinishSome(DecodePerTurn))
+      return End(std::move(*Read));
+    QTimer::singleShot(0, this, &TPipeRead::Decode);
   }
 
   void LimitReached() {
