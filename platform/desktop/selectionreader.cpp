@@ -67,6 +67,19 @@ std::optional<TSelectionText> TakeDropped() {
   return detail::TakeDroppedX11();
 }
 
+void ReadDropped(const QMimeData &Data, QObject *Context, TSelectionDone Done) {
+  if (detail::ReadDroppedWayland(Data, Context, Done))
+    return;
+  TSelectionText Read;
+  try {
+    Read.Text = Data.text();
+    Read.End = Read.Text.isNull() ? TSelectionText::TEnd::NoText : TSelectionText::TEnd::Text;
+  } catch (const std::bad_alloc &) {
+    Read = {TSelectionText::TEnd::OutOfMemory, QString()};
+  }
+  Done(std::move(Read));
+}
+
 TSelectionTransfer::TSelectionTransfer(TEncoding Encoding, TClock::time_point Start)
     : Encoding(Encoding), Start(Start), LastProgress(Start) {}
 

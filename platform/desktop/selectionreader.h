@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QClipboard>
+#include <QMimeData>
 #include <QObject>
 #include <QString>
 #include <QStringDecoder>
@@ -59,6 +60,13 @@ void ExpectDrops();
 // The text read for the drop being delivered; nullopt where none was (Qt is then to be
 // asked, as for a drag from within the program).
 std::optional<TSelectionText> TakeDropped();
+
+// A drop's text, from Data (its event's mime data), where it comes from another program
+// and TakeDropped had none: read as a paste is, within the same limits, where the platform
+// lets it be (Wayland: the drag's offer received into a pipe of ours, which must be asked
+// before the drop event returns, as Qt ends the offer after it); elsewhere Qt's read.
+// Done as ReadSelection's: at once, or from the event loop once the text has come.
+void ReadDropped(const QMimeData &Data, QObject *Context, TSelectionDone Done);
 
 // The bytes of one transfer as they come, its limits and its decoding: what every
 // transport shares, driven in the tests as a transport drives it.
