@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <memory>
 #include <new>
 
 namespace platform {
@@ -941,19 +942,9 @@ void TEdit::dragLeaveEvent(QDragLeaveEvent *) {
 }
 
 void TEdit::dropEvent(QDropEvent *Event) {
-  // From another program, the text was read before the drop came (ExpectDrops), where the
-  // platform lets it be; otherwise Qt has it.
-  std::optional<TSelectionText> Read;
-  if (Event->source() == nullptr)
-    Read = TakeDropped();
-  const QString Dropped = !Read                                     ? Event->mimeData()->text()
-                          : Read->End == TSelectionText::TEnd::Text ? std::move(Read->Text)
-                                                                    : QString();
-  if (Dropped.isNull() || isReadOnly()) {
+  if (isReadOnly()) {
     Event->ignore();
     update();
-    if (Read && Read->End == TSelectionText::TEnd::OutOfMemory)
-      throw std::bad_alloc();
     return;
   }
   const qsizetype At = cursorPositionAt(Event->position().toPoint());
@@ -964,6 +955,56 @@ void TEdit::dropEvent(QDropEvent *Event) {
     Event->accept();
     CursorVisible = hasFocus();
     Control.MoveText(DraggedFrom, DraggedTo - DraggedFrom, At);
+    return;
+  }
+  // From another program, the text was read before the drop came (ExpectDrops), where the
+  // platform lets it be, or is read now without stopping the window (ReadDropped): the drop
+  // is then taken at once, and its text goes in at its place when it comes. From within the
+  // program, Qt has it.
+  std::optional<TSelectionText> Read;
+  if (Event->source() == nullptr)
+    Read = TakeDropped();
+  if (!Read && Event->source() == nullptr) {
+    struct TWait {
+      bool Inside = true;
+      std::optional<TSelectionText> AtOnce;
+    };
+    const auto Wait = std::make_shared<TWait>();
+    auto *Context = new QObject(this);
+    ReadDropped(*Event->mimeData(), Context, [this, Context, At, Wait](TSelectionText Text) {
+      if (Wait->Inside) {
+        Wait->AtOnce = std::move(Text);
+        return;
+      }
+      Context->deleteLater();
+      // A text that cannot be read leaves the field as it was, as a refused drop does.
+      CallEventHandler(this, [&] {
+        if (Text.End == TSelectionText::TEnd::OutOfMemory)
+          throw std::bad_alloc();
+        if (Text.End == TSelectionText::TEnd::Text && !isReadOnly()) {
+          Control.MoveCursor(std::min(At, length()), false);
+          insert(FirstLine(Text.Text));
+        }
+      });
+    });
+    Wait->Inside = false;
+    if (!Wait->AtOnce) {
+      Control.MoveCursor(At, false);
+      CursorVisible = hasFocus();
+      Event->acceptProposedAction();
+      return;
+    }
+    delete Context;
+    Read = std::move(Wait->AtOnce);
+  }
+  const QString Dropped = !Read                                     ? Event->mimeData()->text()
+                          : Read->End == TSelectionText::TEnd::Text ? std::move(Read->Text)
+                                                                    : QString();
+  if (Dropped.isNull()) {
+    Event->ignore();
+    update();
+    if (Read && Read->End == TSelectionText::TEnd::OutOfMemory)
+      throw std::bad_alloc();
     return;
   }
   // As Qt's line edit drops: at the mouse; but only the dropped text's first line.

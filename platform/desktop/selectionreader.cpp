@@ -5,7 +5,6 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QPointer>
-#include <QStringDecoder>
 
 #include <algorithm>
 #include <new>
@@ -68,6 +67,19 @@ std::optional<TSelectionText> TakeDropped() {
   return detail::TakeDroppedX11();
 }
 
+void ReadDropped(const QMimeData &Data, QObject *Context, TSelectionDone Done) {
+  if (detail::ReadDroppedWayland(Data, Context, Done))
+    return;
+  TSelectionText Read;
+  try {
+    Read.Text = Data.text();
+    Read.End = Read.Text.isNull() ? TSelectionText::TEnd::NoText : TSelectionText::TEnd::Text;
+  } catch (const std::bad_alloc &) {
+    Read = {TSelectionText::TEnd::OutOfMemory, QString()};
+  }
+  Done(std::move(Read));
+}
+
 TSelectionTransfer::TSelectionTransfer(TEncoding Encoding, TClock::time_point Start)
     : Encoding(Encoding), Start(Start), LastProgress(Start) {}
 
@@ -113,40 +125,73 @@ TSelectionTransfer::TClock::time_point TSelectionTransfer::Deadline() const {
   return std::min(LastProgress + SelectionStallLimit, Start + SelectionTotalLimit);
 }
 
-TSelectionText TSelectionTransfer::Finish() {
-  if (NoMemory)
-    return {TSelectionText::TEnd::OutOfMemory, QString()};
-  TSelectionText Read{TSelectionText::TEnd::Text, QString()};
-  try {
-    if (Chunks.size() <= 1) {
-      const QByteArray Bytes = Chunks.empty() ? QByteArray("") : std::move(Chunks.front());
-      Chunks = {};
-      Read.Text =
-          Encoding == TEncoding::Utf8 ? QString::fromUtf8(Bytes) : QString::fromLatin1(Bytes);
-    } else {
-      // At most one UTF-16 unit a byte, in either encoding.
-      Read.Text = QString(Size, Qt::Uninitialized);
-      QChar *End = Read.Text.data();
-      QStringDecoder Decoder(Encoding == TEncoding::Utf8 ? QStringDecoder::Utf8
-                                                         : QStringDecoder::Latin1);
-      for (QByteArray &Chunk : Chunks) {
-        End = Decoder.appendToBuffer(End, Chunk);
-        Chunk = QByteArray();
-      }
-      Read.Text.resize(End - Read.Text.constData());
-    }
-  } catch (const std::bad_alloc &) {
-    Read = {TSelectionText::TEnd::OutOfMemory, QString()};
-  }
+namespace {
+
+TSelectionText Fitted(TSelectionText Read) {
   try {
     if (Read.Text.size() < Read.Text.capacity() / 2) // mostly characters of several bytes
       Read.Text.squeeze();
   } catch (const std::bad_alloc &) {
     // The text as it is, with room to spare.
   }
+  return Read;
+}
+
+} // namespace
+
+TSelectionText TSelectionTransfer::Finish() {
+  std::optional<TSelectionText> Read;
+  while (!Read)
+    Read = FinishSome(Size);
+  return std::move(*Read);
+}
+
+std::optional<TSelectionText> TSelectionTransfer::FinishSome(qsizetype Bytes) {
+  if (NoMemory)
+    return TSelectionText{TSelectionText::TEnd::OutOfMemory, QString()};
+  const auto Fail = [this] {
+    Decoding.reset();
+    Drop();
+    return TSelectionText{TSelectionText::TEnd::OutOfMemory, QString()};
+  };
+  try {
+    if (!Decoding) {
+      if (Chunks.size() <= 1) { // one array, decoded at once
+        const QByteArray Bytes = Chunks.empty() ? QByteArray("") : std::move(Chunks.front());
+        Chunks = {};
+        Size = 0;
+        return Fitted({TSelectionText::TEnd::Text, Encoding == TEncoding::Utf8
+                                                       ? QString::fromUtf8(Bytes)
+                                                       : QString::fromLatin1(Bytes)});
+      }
+      // At most one UTF-16 unit a byte, in either encoding.
+      Decoding.emplace(
+          TDecoding{{TSelectionText::TEnd::Text, QString(Size, Qt::Uninitialized)},
+                    QStringDecoder(Encoding == TEncoding::Utf8 ? QStringDecoder::Utf8
+                                                               : QStringDecoder::Latin1),
+                    0,
+                    0});
+    }
+  } catch (const std::bad_alloc &) {
+    return Fail();
+  }
+  TDecoding &Step = *Decoding;
+  for (qsizetype Done = 0; Step.Next < Chunks.size() && (Done == 0 || Done < Bytes); ++Step.Next) {
+    QByteArray &Chunk = Chunks[Step.Next];
+    QChar *const From = Step.Read.Text.data() + Step.Decoded;
+    Step.Decoded += Step.Decoder.appendToBuffer(From, Chunk) - From;
+    Done += Chunk.size();
+    Chunk = QByteArray();
+  }
+  if (Step.Next < Chunks.size())
+    return std::nullopt;
+  TSelectionText Read = std::move(Step.Read);
+  const qsizetype Length = Step.Decoded;
+  Decoding.reset();
   Chunks = {};
   Size = 0;
-  return Read;
+  Read.Text.resize(Length);
+  return Fitted(std::move(Read));
 }
 
 } // namespace platform

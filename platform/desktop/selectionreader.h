@@ -8,8 +8,10 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QClipboard>
+#include <QMimeData>
 #include <QObject>
 #include <QString>
+#include <QStringDecoder>
 
 #include <chrono>
 #include <functional>
@@ -59,6 +61,13 @@ void ExpectDrops();
 // asked, as for a drag from within the program).
 std::optional<TSelectionText> TakeDropped();
 
+// A drop's text, from Data (its event's mime data), where it comes from another program
+// and TakeDropped had none: read as a paste is, within the same limits, where the platform
+// lets it be (Wayland: the drag's offer received into a pipe of ours, which must be asked
+// before the drop event returns, as Qt ends the offer after it); elsewhere Qt's read.
+// Done as ReadSelection's: at once, or from the event loop once the text has come.
+void ReadDropped(const QMimeData &Data, QObject *Context, TSelectionDone Done);
+
 // The bytes of one transfer as they come, its limits and its decoding: what every
 // transport shares, driven in the tests as a transport drives it.
 class TSelectionTransfer {
@@ -85,6 +94,10 @@ public:
   qsizetype Received() const { return Size; }
   // The text, decoded; OutOfMemory where a chunk or the decoding found no memory.
   TSelectionText Finish();
+  // The same in steps, for a transport that gives the event loop its turn between them:
+  // each decodes about Bytes more of what came (a chunk at least) and gives the text once
+  // all of it is. Nothing may be appended once the first step is taken.
+  std::optional<TSelectionText> FinishSome(qsizetype Bytes);
 
 private:
   void Drop();
@@ -97,6 +110,14 @@ private:
   std::vector<QByteArray> Chunks;
   qsizetype Size = 0;
   bool NoMemory = false;
+  // While the text is decoded in steps: into Text, up to Decoded, from Chunks[Next] on.
+  struct TDecoding {
+    TSelectionText Read;
+    QStringDecoder Decoder;
+    qsizetype Decoded = 0;
+    std::size_t Next = 0;
+  };
+  std::optional<TDecoding> Decoding;
 };
 
 } // namespace platform

@@ -15,5 +15,6 @@ std::optional<TSelectionText> TakeDroppedX11();
 
 bool ReadSelectionWayland(QClipboard::Mode Mode, QObject *Context, TSelectionDone &Done);
 std::optional<bool> SelectionHasOwnerWayland(QClipboard::Mode Mode);
+bool ReadDroppedWayland(const QMimeData &Data, QObject *Context, TSelectionDone &Done);
 
 } // namespace platform::detail

@@ -124,6 +124,8 @@ private:
   // What one wake-up reads at most before the event loop has its turn again: a fast
   // owner of a long text never holds the window for longer than that takes.
   static constexpr qsizetype ReadPerWake = 4 * 1024 * 1024;
+  // And what a turn decodes at most once the text is whole (a few milliseconds).
+  static constexpr qsizetype DecodePerTurn = 4 * 1024 * 1024;
 
   void Readable() {
     std::array<char, 64 * 1024> Buffer;
@@ -137,13 +139,25 @@ private:
         continue;
       }
       if (Got == 0)
-        return End(Transfer.Finish()); // the owner closed its end: the text is whole
+        return Decode(); // the owner closed its end: the text is whole
       if (errno == EINTR)
         continue;
       if (errno == EAGAIN || errno == EWOULDBLOCK)
         return;
       return End({TSelectionText::TEnd::NoText, QString()});
     }
+  }
+
+  // The text decoded a part a turn of the event loop, as it was read: 64 MiB takes some
+  // 60 ms to decode, which in one piece, with the field's insertion after it in the same
+  // turn, held the window for 150 ms (and over 400 ms on a loaded machine).
+  void Decode() {
+    Notifier.setEnabled(false);
+    Limit.stop();
+    CloseFd();
+    if (std::optional<TSelectionText> Read = Transfer.FinishSome(DecodePerTurn))
+      return End(std::move(*Read));
+    QTimer::singleShot(0, this, &TPipeRead::Decode);
   }
 
   void LimitReached() {
@@ -187,6 +201,41 @@ private:
   TSelectionTransfer Transfer;
 };
 
+// Asks Qt's offer behind Data for Type into a pipe of ours, read from the event loop;
+// false where the offer is not found (the read is then Qt's).
+bool Receive(const QMimeData *Data, const TTextType &Type, QObject *Context, TSelectionDone &Done) {
+  const std::optional<TQtOffer> Offer = QtsOfferOf(Data);
+  if (!Offer) {
+    // Qt's offer is not where it was: Qt's own read, which waits, and a line that says so.
+    static bool Said = false;
+    if (!std::exchange(Said, true))
+      qWarning(
+          "md5text: Qt's Wayland clipboard offer was not found; the clipboard and drops are read "
+          "through Qt, which stops the window while the owner writes");
+    return false;
+  }
+  int Fds[2];
+  // Only our end reads without blocking: the owner's end shares the flags of the same
+  // open file, and an owner that writes as a blocking descriptor allows must get one.
+  if (::pipe2(Fds, O_CLOEXEC) != 0) {
+    Done({TSelectionText::TEnd::NoText, QString()});
+    return true;
+  }
+  if (::fcntl(Fds[0], F_SETFL, O_NONBLOCK) != 0) {
+    ::close(Fds[0]);
+    ::close(Fds[1]);
+    Done({TSelectionText::TEnd::NoText, QString()});
+    return true;
+  }
+  // A larger pipe (where the system allows it) wakes the window less often for a long
+  // text; the default's 64 KiB still works.
+  static_cast<void>(::fcntl(Fds[0], F_SETPIPE_SZ, 1024 * 1024));
+  Offer->StartReceiving(Offer->Object, Type.MimeType, Fds[1]);
+  ::close(Fds[1]); // the request carries a copy: the owner's is the only writer left
+  ReadPipe(Fds[0], Type.Encoding, Context, std::move(Done));
+  return true;
+}
+
 } // namespace
 
 void ReadPipe(int Fd, TSelectionTransfer::TEncoding Encoding, QObject *Context,
@@ -207,35 +256,18 @@ bool ReadSelectionWayland(QClipboard::Mode Mode, QObject *Context, TSelectionDon
     Done({TSelectionText::TEnd::NoText, QString()});
     return true;
   }
-  const std::optional<TQtOffer> Offer = QtsOfferOf(Data);
-  if (!Offer) {
-    // Qt's offer is not where it was: Qt's own read, which waits, and a line that says so.
-    static bool Said = false;
-    if (!std::exchange(Said, true))
-      qWarning("md5text: Qt's Wayland clipboard offer was not found; the clipboard is read "
-               "through Qt, which stops the window while the owner writes");
+  return Receive(Data, *Type, Context, Done);
+}
+
+bool ReadDroppedWayland(const QMimeData &Data, QObject *Context, TSelectionDone &Done) {
+  if (!OnWayland())
     return false;
-  }
-  int Fds[2];
-  // Only our end reads without blocking: the owner's end shares the flags of the same
-  // open file, and an owner that writes as a blocking descriptor allows must get one.
-  if (::pipe2(Fds, O_CLOEXEC) != 0) {
+  const auto Type = BestTextType(Data.formats());
+  if (!Type) {
     Done({TSelectionText::TEnd::NoText, QString()});
     return true;
   }
-  if (::fcntl(Fds[0], F_SETFL, O_NONBLOCK) != 0) {
-    ::close(Fds[0]);
-    ::close(Fds[1]);
-    Done({TSelectionText::TEnd::NoText, QString()});
-    return true;
-  }
-  // A larger pipe (where the system allows it) wakes the window less often for a long
-  // text; the default's 64 KiB still works.
-  static_cast<void>(::fcntl(Fds[0], F_SETPIPE_SZ, 1024 * 1024));
-  Offer->StartReceiving(Offer->Object, Type->MimeType, Fds[1]);
-  ::close(Fds[1]); // the request carries a copy: the owner's is the only writer left
-  ReadPipe(Fds[0], Type->Encoding, Context, std::move(Done));
-  return true;
+  return Receive(&Data, *Type, Context, Done);
 }
 
 std::optional<bool> SelectionHasOwnerWayland(QClipboard::Mode Mode) {

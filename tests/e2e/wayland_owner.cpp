@@ -5,11 +5,16 @@
 //   silent never writes and keeps the pipe open
 //   drip   writes one byte every INTERVAL ms, then closes the pipe; with --forever it
 //          starts the text again and never closes
+// With --drag it is a drag source instead: its window stays, 400 x 400, and a press of the
+// pointer's button on it starts a drag of the text ("dragging"), whose requests are
+// answered as the mode says; it prints "pointer at X Y" where the pointer enters the
+// window, and "drop performed", "finished" (the drop is over) or "cancelled" as the drag
+// goes; it ends once cancelled and done with every request.
 // It prints "ready" once the compositor holds its selection, "send TYPE" for each request,
 // "reader gone after N bytes" when the reader closes its end of a pipe not yet done with
 // (a silent or dripping one), and ends when another client takes the selection
 // ("cancelled").
-// Usage: wayland_owner [--primary] [--forever] [--interval MS] [--types T1,T2,...]
+// Usage: wayland_owner [--primary | --drag] [--forever] [--interval MS] [--types T1,T2,...]
 //                      serve|silent|drip TEXT
 #include "primary-selection-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
@@ -43,7 +48,7 @@ struct TOwner {
   std::string Mode, Text;
   std::vector<std::string> Types{"text/plain;charset=utf-8", "text/plain", "UTF8_STRING", "STRING",
                                  "TEXT"};
-  bool Primary = false, Forever = false, Cancelled = false;
+  bool Primary = false, Drag = false, Forever = false, Cancelled = false;
   std::chrono::milliseconds Interval{900};
   wl_display *Display = nullptr;
   wl_compositor *Compositor = nullptr;
@@ -51,6 +56,10 @@ struct TOwner {
   xdg_wm_base *WmBase = nullptr;
   wl_seat *Seat = nullptr;
   wl_keyboard *Keyboard = nullptr;
+  wl_pointer *Pointer = nullptr;
+  wl_surface *Surface = nullptr;
+  wl_data_device *DragDevice = nullptr;
+  bool Dragging = false;
   wl_data_device_manager *DataManager = nullptr;
   zwp_primary_selection_device_manager_v1 *PrimaryManager = nullptr;
   uint32_t EnterSerial = 0;
@@ -122,8 +131,48 @@ void Modifiers(void *, wl_keyboard *, uint32_t, uint32_t, uint32_t, uint32_t, ui
 void RepeatInfo(void *, wl_keyboard *, int32_t, int32_t) {}
 const wl_keyboard_listener KeyboardListener{KeyMap, KeyEnter, KeyLeave, Key, Modifiers, RepeatInfo};
 
+void Send(TOwner *Owner, const char *Type, int32_t Fd);
+void StartDrag(TOwner *Owner, uint32_t Serial);
+
+void PointerEnter(void *Data, wl_pointer *, uint32_t, wl_surface *, wl_fixed_t X, wl_fixed_t Y) {
+  if (static_cast<TOwner *>(Data)->Drag)
+    Say("pointer at " + std::to_string(wl_fixed_to_int(X)) + " " +
+        std::to_string(wl_fixed_to_int(Y)));
+}
+void PointerLeave(void *, wl_pointer *, uint32_t, wl_surface *) {}
+void PointerMotion(void *, wl_pointer *, uint32_t, wl_fixed_t, wl_fixed_t) {}
+void PointerButton(void *Data, wl_pointer *, uint32_t Serial, uint32_t, uint32_t, uint32_t State) {
+  auto *Owner = static_cast<TOwner *>(Data);
+  if (Owner->Drag && State == WL_POINTER_BUTTON_STATE_PRESSED && !Owner->Dragging)
+    StartDrag(Owner, Serial);
+}
+void PointerAxis(void *, wl_pointer *, uint32_t, uint32_t, wl_fixed_t) {}
+void PointerFrame(void *, wl_pointer *) {}
+void PointerAxisSource(void *, wl_pointer *, uint32_t) {}
+void PointerAxisStop(void *, wl_pointer *, uint32_t, uint32_t) {}
+void PointerAxisDiscrete(void *, wl_pointer *, uint32_t, int32_t) {}
+// Bound at version 5 at most: the later events never come (and a later libwayland's
+// listener has more of them, left empty here).
+const wl_pointer_listener PointerListener = [] {
+  wl_pointer_listener Listener{};
+  Listener.enter = PointerEnter;
+  Listener.leave = PointerLeave;
+  Listener.motion = PointerMotion;
+  Listener.button = PointerButton;
+  Listener.axis = PointerAxis;
+  Listener.frame = PointerFrame;
+  Listener.axis_source = PointerAxisSource;
+  Listener.axis_stop = PointerAxisStop;
+  Listener.axis_discrete = PointerAxisDiscrete;
+  return Listener;
+}();
+
 void Capabilities(void *Data, wl_seat *Seat, uint32_t Caps) {
   auto *Owner = static_cast<TOwner *>(Data);
+  if ((Caps & WL_SEAT_CAPABILITY_POINTER) != 0 && Owner->Pointer == nullptr) {
+    Owner->Pointer = wl_seat_get_pointer(Seat);
+    wl_pointer_add_listener(Owner->Pointer, &PointerListener, Owner);
+  }
   if ((Caps & WL_SEAT_CAPABILITY_KEYBOARD) != 0 && Owner->Keyboard == nullptr) {
     Owner->Keyboard = wl_seat_get_keyboard(Seat);
     wl_keyboard_add_listener(Owner->Keyboard, &KeyboardListener, Owner);
@@ -160,8 +209,12 @@ void DataCancelled(void *Data, wl_data_source *) {
   Cancelled(static_cast<TOwner *>(Data));
 }
 void DataTarget(void *, wl_data_source *, const char *) {}
-void DataDropPerformed(void *, wl_data_source *) {}
-void DataFinished(void *, wl_data_source *) {}
+void DataDropPerformed(void *, wl_data_source *) {
+  Say("drop performed");
+}
+void DataFinished(void *, wl_data_source *) {
+  Say("finished");
+}
 void DataAction(void *, wl_data_source *, uint32_t) {}
 const wl_data_source_listener DataSourceListener{DataTarget,        DataSend,     DataCancelled,
                                                  DataDropPerformed, DataFinished, DataAction};
@@ -174,8 +227,20 @@ void PrimaryCancelled(void *Data, zwp_primary_selection_source_v1 *) {
 }
 const zwp_primary_selection_source_v1_listener PrimarySourceListener{PrimarySend, PrimaryCancelled};
 
-wl_buffer *SmallBuffer(wl_shm *Shm) {
-  constexpr int Width = 32, Height = 32, Stride = Width * 4, Size = Stride * Height;
+void StartDrag(TOwner *Owner, uint32_t Serial) {
+  wl_data_source *Source = wl_data_device_manager_create_data_source(Owner->DataManager);
+  wl_data_source_add_listener(Source, &DataSourceListener, Owner);
+  for (const std::string &Type : Owner->Types)
+    wl_data_source_offer(Source, Type.c_str());
+  if (wl_data_source_get_version(Source) >= WL_DATA_SOURCE_SET_ACTIONS_SINCE_VERSION)
+    wl_data_source_set_actions(Source, WL_DATA_DEVICE_MANAGER_DND_ACTION_COPY);
+  wl_data_device_start_drag(Owner->DragDevice, Source, Owner->Surface, nullptr, Serial);
+  Owner->Dragging = true;
+  Say("dragging");
+}
+
+wl_buffer *SmallBuffer(wl_shm *Shm, int Width, int Height) {
+  const int Stride = Width * 4, Size = Stride * Height;
   const int Fd = memfd_create("wayland_owner", MFD_CLOEXEC);
   if (Fd < 0 || ftruncate(Fd, Size) != 0)
     Die("no shared memory");
@@ -230,6 +295,8 @@ int main(int argc, char **argv) {
     const std::string Option = argv[Arg];
     if (Option == "--primary")
       Owner.Primary = true;
+    else if (Option == "--drag")
+      Owner.Drag = true;
     else if (Option == "--forever")
       Owner.Forever = true;
     else if (Option == "--interval" && Arg + 1 < argc)
@@ -246,7 +313,7 @@ int main(int argc, char **argv) {
       Die("unknown option");
   }
   if (argc - Arg != 2)
-    Die("usage: wayland_owner [--primary] [--forever] [--interval MS] [--types T,...] "
+    Die("usage: wayland_owner [--primary | --drag] [--forever] [--interval MS] [--types T,...] "
         "serve|silent|drip TEXT");
   Owner.Mode = argv[Arg];
   Owner.Text = argv[Arg + 1];
@@ -272,6 +339,7 @@ int main(int argc, char **argv) {
   // A window, until it has the keyboard: the compositor lets only the focused client set
   // a selection, with the serial of its keyboard's entering.
   wl_surface *Surface = wl_compositor_create_surface(Owner.Compositor);
+  Owner.Surface = Surface;
   xdg_surface *ShellSurface = xdg_wm_base_get_xdg_surface(Owner.WmBase, Surface);
   xdg_surface_add_listener(ShellSurface, &SurfaceListener, &Owner);
   xdg_toplevel *Toplevel = xdg_surface_get_toplevel(ShellSurface);
@@ -280,7 +348,8 @@ int main(int argc, char **argv) {
   wl_surface_commit(Surface);
   while (!Owner.Configured && wl_display_dispatch(Owner.Display) >= 0) {
   }
-  wl_buffer *Buffer = SmallBuffer(Owner.Shm);
+  wl_buffer *Buffer =
+      Owner.Drag ? SmallBuffer(Owner.Shm, 400, 400) : SmallBuffer(Owner.Shm, 32, 32);
   wl_surface_attach(Surface, Buffer, 0, 0);
   wl_surface_commit(Surface);
   while (!Owner.Entered && wl_display_dispatch(Owner.Display) >= 0) {
@@ -288,7 +357,12 @@ int main(int argc, char **argv) {
   if (!Owner.Entered)
     Die("the window never had the keyboard");
 
-  if (Owner.Primary) {
+  if (Owner.Drag) {
+    // The window stays, for the pointer's press that starts the drag.
+    Owner.DragDevice = wl_data_device_manager_get_data_device(Owner.DataManager, Owner.Seat);
+    wl_display_roundtrip(Owner.Display);
+    Say("ready");
+  } else if (Owner.Primary) {
     auto *Device =
         zwp_primary_selection_device_manager_v1_get_device(Owner.PrimaryManager, Owner.Seat);
     auto *Source = zwp_primary_selection_device_manager_v1_create_source(Owner.PrimaryManager);
@@ -304,15 +378,19 @@ int main(int argc, char **argv) {
       wl_data_source_offer(Source, Type.c_str());
     wl_data_device_set_selection(Device, Source, Owner.EnterSerial);
   }
-  // The window goes; the selection stays with its source.
-  xdg_toplevel_destroy(Toplevel);
-  xdg_surface_destroy(ShellSurface);
-  wl_surface_destroy(Surface);
-  wl_buffer_destroy(Buffer);
-  wl_display_roundtrip(Owner.Display);
-  Say("ready");
+  if (!Owner.Drag) {
+    // The window goes; the selection stays with its source.
+    xdg_toplevel_destroy(Toplevel);
+    xdg_surface_destroy(ShellSurface);
+    wl_surface_destroy(Surface);
+    wl_buffer_destroy(Buffer);
+    wl_display_roundtrip(Owner.Display);
+    Say("ready");
+  }
 
-  while (!Owner.Cancelled) {
+  // A drag source hears "cancelled" once the drag is over (mutter sends it after the drop's
+  // end too), and goes on writing the texts it was asked for.
+  while (!Owner.Cancelled || (Owner.Drag && !Owner.Requests.empty())) {
     const int Wait = Drip(&Owner);
     while (wl_display_prepare_read(Owner.Display) != 0)
       wl_display_dispatch_pending(Owner.Display);

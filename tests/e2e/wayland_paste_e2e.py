@@ -11,6 +11,12 @@ long a key typed right after Ctrl+V takes to show.
 - One that drips for ever: given up at the total limit, the field holding the key alone.
 - The context menu under an owner that never writes opens at once, its Paste enabled
   (whether there is an owner is known without a transfer).
+- Drops from a drag source (wayland_owner --drag, its drag started by a press on its
+  window and carried onto the input by the pointer): one that sends its text at once and
+  one that drips it after Qt has finished the drop (mutter relays the bytes through pipes
+  of its own) both land, first line only, at the drop's place; one that never sends
+  leaves the window answering and the input as it was, its read given up at the stall
+  limit.
 - wl-copy: plain and UTF-8 texts come with the key after them; a Latin-1 STRING is
   decoded; the primary selection comes with the middle button; a 64 MiB text comes
   whole (md5sum agrees with the window's digest of it).
@@ -67,7 +73,9 @@ from wayland_e2e import ALT, F4, SUPER, TAB, UP, Keyboard, active_window  # noqa
 
 atspi_client.NAME = "wayland-paste"
 CTRL, Z, V, X = 0xFFE3, ord("z"), ord("v"), ord("x")
-BTN_RIGHT, BTN_MIDDLE = 273, 274
+BTN_LEFT, BTN_RIGHT, BTN_MIDDLE = 272, 273, 274
+# A drop that waits for its source stops the window for Qt's 1 s poll at least.
+DROP_ANSWER_BOUND = 0.5
 SESSION = "org.gnome.Mutter.RemoteDesktop.Session"
 
 
@@ -205,13 +213,13 @@ class Session:
                 found.add(target)
         return found
 
-    def given_up(self, before, sent, limit):
-        """Waits for the transfer's pipe, opened since before, to be closed; the seconds
-        from sent until then, checked against the limit."""
+    def given_up(self, before, sent, limit, kept="x"):
+        """Waits for the transfer's pipe, opened since before, to be closed, the input
+        holding kept; the seconds from sent until then, checked against the limit."""
         transfer = wait_for("the transfer's pipe", lambda: self.pipes() - before)
         end = sent + limit + 5
         while transfer & self.pipes():
-            if text_of(self.edit) != "x":
+            if text_of(self.edit) != kept:
                 fail(f"the input changed to {text_of(self.edit)!r} while the owner stalled")
             if time.monotonic() > end:
                 fail(f"the read was not given up within {limit + 5:.0f} s")
@@ -383,6 +391,84 @@ class Session:
         wait_for("the menu's paste to end", lambda: not (self.pipes() - pipes))
         self.stays("", 0.2)
 
+    # Where a drag is on the window's surface: its entering's place, then each motion's.
+    DRAG_MOTION = re.compile(r"wl_data_device[@#]\d+\.(?:enter\(\d+, wl_surface[@#]\d+, "
+                             r"|motion\(\d+, )([0-9.]+), ([0-9.]+)")
+
+    def drag_places(self):
+        with open(self.log, encoding="utf-8", errors="replace") as log:
+            return [(round(float(x)), round(float(y)))
+                    for x, y in self.DRAG_MOTION.findall(log.read())]
+
+    def drop(self, mode, *args):
+        """A drag from a wayland_owner in mode, dropped on the middle of the input: the
+        owner's window is found by walking the pointer from the screen's corner, the press
+        there starts its drag, and the pointer carries it in steps to the input (this window
+        is maximised at the screen's origin, so a place on the screen is one on its surface),
+        where the release drops it. The owner, and when the drop was made."""
+        text = "dropped here\nsecond line"
+        owner = Owner(self.owner_path, "--drag", *args, mode, text)
+        self.pointer(-10000, -10000)
+        at = 0
+        for _ in range(120):
+            if wait_for_or_none(lambda: owner.when(r"pointer at .*"), 0.05):
+                break
+            self.pointer(8, 8)
+            at += 8
+        if not owner.when(r"pointer at .*"):
+            fail("the pointer never entered the drag source's window")
+        self.keyboard._call(self.keyboard.session, SESSION, "NotifyPointerButton",
+                            GLib.Variant("(ib)", (BTN_LEFT, True)))
+        wait_for("the drag to start", lambda: owner.when("dragging"))
+        box = self.edit.queryComponent().getExtents(pyatspi.WINDOW_COORDS)
+        x, y = box.x + 3, box.y + box.height // 2  # before the first character
+        seen = len(self.drag_places())
+        steps = 20
+        for step in range(1, steps + 1):
+            self.pointer((x - at) / steps, (y - at) / steps)
+            time.sleep(0.01)
+        if not wait_for_or_none(lambda: self.drag_places()[seen:][-1:] == [(x, y)]):
+            fail(f"the drag is not over the input at {(x, y)}: {self.drag_places()[-3:]}")
+        before = self.pipes()
+        self.keyboard._call(self.keyboard.session, SESSION, "NotifyPointerButton",
+                            GLib.Variant("(ib)", (BTN_LEFT, False)))
+        dropped = time.monotonic()
+        wait_for("the source to be asked for its text",
+                 lambda: any(line.startswith("send") for line in owner.said()))
+        return owner, dropped, before
+
+    def drops(self):
+        for mode, args, case in (
+                ("serve", (), "a drag source that sends its text at once"),
+                ("drip", ("--interval", "100"),
+                 "a drag source that sends its text a byte every 0.1 s after the drop")):
+            self.clear()
+            self.edit.queryEditableText().setTextContents("<>")
+            wait_for("the input to hold '<>'", lambda: text_of(self.edit) == "<>")
+            owner, dropped, _ = self.drop(mode, *args)
+            wait_for_or_none(lambda: text_of(self.edit) != "<>", 10)
+            if text_of(self.edit) != "dropped here<>":
+                fail(f"{case}: the input holds {text_of(self.edit)!r}; the source said "
+                     f"{owner.said()}")
+            landed = time.monotonic() - dropped
+            finished = owner.when("finished")
+            self.report(case, None, dropped, time.monotonic())
+            print(f"wayland-paste: ... its first line landed after {landed * 1000:.0f} ms: "
+                  f"{text_of(self.edit)!r}; the source heard the drop finished "
+                  + ("after %.0f ms" % ((finished[0] - dropped) * 1000) if finished else "never"))
+            owner.end()
+        # One that never sends: the window answers, the input stays, the read is given up.
+        self.clear()
+        owner, dropped, before = self.drop("silent")
+        after = self.given_up(before, dropped, STALL_LIMIT, "")
+        self.stays("", 0.3)
+        answer = self.prober.slowest(dropped, time.monotonic())
+        self.report("a drag source that never sends its text", None, dropped, time.monotonic())
+        if answer > DROP_ANSWER_BOUND:
+            fail(f"the window took {answer * 1000:.0f} ms to answer under a silent drop")
+        print(f"wayland-paste: ... the drop given up after {after:.2f} s; the input as it was")
+        owner.end()
+
     def requests(self, pattern):
         with open(self.log, encoding="utf-8", errors="replace") as log:
             return len(re.findall(pattern, log.read()))
@@ -442,6 +528,7 @@ def main():
              lambda: session.window.queryComponent().getExtents(pyatspi.WINDOW_COORDS)
              .width > 900)
     session.menu_under_silent_owner()
+    session.drops()
     copies.append(session.primary())
     copies.append(session.large(work))
     session.prober.close()

@@ -5,7 +5,9 @@
 
 #include "failing_allocator.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <optional>
 
 #include <deque>
 #include <vector>
@@ -39,18 +41,34 @@ TEST(SelectionTransfer, DecodesUtf8AndLatin1) {
       {TEncoding::Latin1, 0, {"h\xe9"}, u"h\u00e9"_s},
       {TEncoding::Latin1, 0, {"caf\xe9", " cr\xe8me"}, u"caf\u00e9 cr\u00e8me"_s},
   };
-  for (const auto &Case : Cases) {
-    TSelectionTransfer Transfer(Case.Encoding, T0);
-    if (Case.Reserved > 0) {
-      EXPECT_TRUE(Transfer.Reserve(Case.Reserved));
+  // Whole, or in steps of a chunk (a byte asked: a chunk at least).
+  for (const bool Stepped : {false, true})
+    for (const auto &Case : Cases) {
+      TSelectionTransfer Transfer(Case.Encoding, T0);
+      if (Case.Reserved > 0) {
+        EXPECT_TRUE(Transfer.Reserve(Case.Reserved));
+      }
+      for (const QByteArray &Chunk : Case.Chunks)
+        EXPECT_TRUE(Transfer.Append(Chunk, T0));
+      std::optional<TSelectionText> Read;
+      std::size_t Steps = 0;
+      while (!Read && Steps <= Case.Chunks.size()) {
+        Read = Stepped ? Transfer.FinishSome(1) : Transfer.Finish();
+        ++Steps;
+      }
+      ASSERT_TRUE(Read) << Case.Text.toStdString();
+      EXPECT_EQ(Read->End, TEnd::Text) << Case.Text.toStdString();
+      EXPECT_EQ(Read->Text, Case.Text);
+      EXPECT_FALSE(Read->Text.isNull());
+      // Each array its step; those in one array (the room reserved) at once; an empty
+      // chunk keeps none.
+      const auto Arrays = Case.Reserved > 0
+                              ? 1
+                              : std::size_t(std::count_if(
+                                    Case.Chunks.begin(), Case.Chunks.end(),
+                                    [](const QByteArray &Chunk) { return !Chunk.isEmpty(); }));
+      EXPECT_EQ(Steps, Stepped && Arrays > 1 ? Arrays : 1) << Case.Text.toStdString();
     }
-    for (const QByteArray &Chunk : Case.Chunks)
-      EXPECT_TRUE(Transfer.Append(Chunk, T0));
-    const TSelectionText Read = Transfer.Finish();
-    EXPECT_EQ(Read.End, TEnd::Text) << Case.Text.toStdString();
-    EXPECT_EQ(Read.Text, Case.Text);
-    EXPECT_FALSE(Read.Text.isNull());
-  }
 }
 
 // Given up a stall after the last progress (bytes or an answer; an empty chunk is none),
