@@ -19,6 +19,7 @@
 
 using namespace platform;
 using namespace platform::detail;
+using namespace Qt::StringLiterals;
 using TEnd = TSelectionText::TEnd;
 using TEncoding = TSelectionTransfer::TEncoding;
 
@@ -69,9 +70,9 @@ TEST(SelectionReaderWayland, ReadsChunksAsTheyComeUntilThePipesEnd) {
     std::vector<QByteArray> Chunks;
     QString Text;
   } Cases[] = {
-      {TEncoding::Utf8, {"h\xc3", "\xa9llo ", "\xe2\x82", "\xac"}, u"h\u00e9llo \u20ac"_qs},
-      {TEncoding::Utf8, {}, u""_qs},
-      {TEncoding::Latin1, {"caf\xe9"}, u"caf\u00e9"_qs},
+      {TEncoding::Utf8, {"h\xc3", "\xa9llo ", "\xe2\x82", "\xac"}, u"h\u00e9llo \u20ac"_s},
+      {TEncoding::Utf8, {}, u""_s},
+      {TEncoding::Latin1, {"caf\xe9"}, u"caf\u00e9"_s},
   };
   for (const auto &Case : Cases) {
     TPipe Pipe;
@@ -153,7 +154,7 @@ TEST(SelectionReaderWayland, LetsDoneDestroyTheContext) {
   Pipe.Send("text");
   Pipe.End();
   ASSERT_TRUE(RunUntilDone(Result, 2000));
-  EXPECT_EQ(Result->Text, u"text"_qs);
+  EXPECT_EQ(Result->Text, u"text"_s);
   QCoreApplication::processEvents(); // the transfer's own deletion, later
 }
 
