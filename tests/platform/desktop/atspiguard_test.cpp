@@ -177,13 +177,12 @@ TEST(AtSpiGuard, NarrowsARangesExtentsToTheLaidOutCharacters) {
       {500, 500, 500, 500},  // empty to Qt's bridge: as it is
       {600, 400, 600, 400},  // backwards: as it is
   };
+  TAtSpiObject Object;
+  Object.TextLength = [] { return 1000; };
+  Object.LaidOut = [] { return std::pair{100, 200}; };
   for (const TRange &Range : Ranges) {
     QVariantList Arguments{Range.Start, Range.End, 0u};
-    const auto Verdict = CheckAtSpiCall(Text, "GetRangeExtents", "iiu", Arguments,
-                                        {[] { return 1000; },
-                                         [] {
-                                           return std::pair{100, 200};
-                                         }});
+    const auto Verdict = CheckAtSpiCall(Text, "GetRangeExtents", "iiu", Arguments, Object);
     EXPECT_EQ(Verdict, TAtSpiVerdict::Forward);
     EXPECT_EQ(Arguments, (QVariantList{Range.NarrowedStart, Range.NarrowedEnd, 0u}))
         << Range.Start << ".." << Range.End;
