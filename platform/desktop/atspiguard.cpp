@@ -9,6 +9,7 @@
 #include <QDBusMetaType>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
+#include <QMetaMethod>
 #include <QMetaType>
 #include <QPointer>
 
@@ -475,12 +476,24 @@ bool GuardAtSpiCalls(QObject *Bridge, QObject *Link) {
   if (Guard != nullptr || Bridge == nullptr || Link == nullptr)
     return First;
   Guard = new TAtSpiGuard(Bridge);
+  // Qt's two objects are private, so their signal and slot are known by their meta-data
+  // only (as WatchForScreenReader found them); the checker's slot is its own.
+  const auto MethodOf = [](const QMetaObject &Meta, int Index) {
+    return Index >= 0 ? Meta.method(Index) : QMetaMethod();
+  };
+  const QMetaMethod Enabled =
+      MethodOf(*Link->metaObject(), Link->metaObject()->indexOfSignal("enabledChanged(bool)"));
+  const QMetaMethod Registers =
+      MethodOf(*Bridge->metaObject(), Bridge->metaObject()->indexOfSlot("enabledChanged(bool)"));
+  const QMetaMethod Ours = MethodOf(TAtSpiGuard::staticMetaObject,
+                                    TAtSpiGuard::staticMetaObject.indexOfSlot("Register()"));
   // The checker's slot goes before the bridge's: slots run in the order connected.
-  First =
-      QObject::disconnect(Link, SIGNAL(enabledChanged(bool)), Bridge, SLOT(enabledChanged(bool)));
-  QObject::connect(Link, SIGNAL(enabledChanged(bool)), Guard, SLOT(Register()));
+  First = Enabled.isValid() && Registers.isValid() &&
+          QObject::disconnect(Link, Enabled, Bridge, Registers);
+  if (Enabled.isValid())
+    QObject::connect(Link, Enabled, Guard, Ours);
   if (First)
-    QObject::connect(Link, SIGNAL(enabledChanged(bool)), Bridge, SLOT(enabledChanged(bool)));
+    QObject::connect(Link, Enabled, Bridge, Registers);
   Guard->Register();
   return First;
 }
